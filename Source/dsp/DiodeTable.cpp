@@ -75,6 +75,7 @@ void DiodeTable::build () noexcept
 
         double v = 0.0;
         int stepCount = 0;
+        bool converged = false;
         for (;;)
         {
             const double x = v / nVt;
@@ -83,7 +84,10 @@ void DiodeTable::build () noexcept
             v = next;
             ++stepCount;
             if (change < tolerance)
+            {
+                converged = true;
                 break;
+            }
             // The counter is compared with the limit, then incremented: at most 101 steps.
             if (iterationCounter >= iterationLimit)
                 break;
@@ -92,7 +96,7 @@ void DiodeTable::build () noexcept
         iterationCounter = 0;
 
         entries[(size_t) i] = (float) v;
-        steps[(size_t) i] = (std::uint8_t) stepCount;
+        steps[(size_t) i] = (std::uint8_t) ((unsigned) stepCount | (converged ? convergedBit : 0u));
         s = 2.0 * v - s;
     }
 }

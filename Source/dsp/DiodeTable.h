@@ -51,8 +51,11 @@ public:
     int size () const noexcept { return (int) entries.size (); }
     float entry (int i) const noexcept { return entries[(std::size_t) i]; }
     const float* data () const noexcept { return entries.data (); }
-    // Newton steps the solve of entry i took (101 = stopped at the limit).
-    int stepsAt (int i) const noexcept { return steps[(std::size_t) i]; }
+    // Newton steps the solve of entry i took (at most 101).
+    int stepsAt (int i) const noexcept { return steps[(std::size_t) i] & stepMask; }
+    // Whether the solve of entry i met the 1e-5 tolerance (else it stopped at
+    // the step limit and holds the value after the last step).
+    bool convergedAt (int i) const noexcept { return (steps[(std::size_t) i] & convergedBit) != 0; }
     // Input voltage that entry i was solved for.
     float inputAt (int i) const noexcept;
 
@@ -63,6 +66,8 @@ public:
     const DiodeParameters& getDiode () const noexcept { return diode; }
 
 private:
+    static constexpr std::uint8_t convergedBit = 0x80, stepMask = 0x7f;
+
     DiodeParameters diode{ 0.0, 1.0, 1.0, 0.0 };
     double G = 0.0, fG = 0.0;
     double s = 0.0;

@@ -1,15 +1,20 @@
 #include "dsp/ToneNetwork.h"
 
-// Placeholder until the derived network is generated: a unity pass-through.
+namespace tnp = tone_network_polynomials;
+
 void ToneNetwork::prepare (double f) noexcept
 {
-    rate = f;
+    for (int i = 0; i < tnp::numConstants; ++i)
+    {
+        const double* c = tnp::rateCoefficients[i];
+        double value = c[0];
+        for (int n = 1; n <= tnp::rateDegree; ++n)
+            value = value * f + c[n];
+        constants[(std::size_t) i] = value;
+    }
 }
 
-void ToneNetwork::computeCoefficients (double, double, double, double sV, double* a, double* b) const noexcept
+void ToneNetwork::computeCoefficients (double sB, double sM, double sT, double sV, double* a, double* b) const noexcept
 {
-    for (int i = 0; i <= order; ++i)
-        a[i] = b[i] = 0.0;
-    a[0] = 1.0;
-    b[0] = 1.0 - sV;
+    tnp::evaluateCoefficients (constants.data (), sB, sM, sT, sV, a, b);
 }

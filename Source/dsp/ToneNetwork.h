@@ -1,9 +1,14 @@
 #pragma once
 
+#include "dsp/ToneNetworkPolynomials.h"
+
+#include <array>
+
 // Coefficients of the pedal's fifth-order tone and volume network, discretised
 // with the bilinear transform at rate f. prepare() evaluates the rate-dependent
 // inner constants once per design; computeCoefficients() evaluates A0..A5 and
 // B0..B5 for the smoothed pot positions every sample (Horner form, double).
+// The circuit and its derivation are in tools/tone/.
 //
 // Pot positions as the circuit model's smoothers deliver them:
 //   sB: 0 = full bass, 1 = no bass      sM: 0 = no middle, 1 = full middle
@@ -13,9 +18,11 @@ class ToneNetwork
 public:
     static constexpr int order = 5;
 
+    ToneNetwork () noexcept { prepare (44100.0); }
+
     void prepare (double f) noexcept;
     void computeCoefficients (double sB, double sM, double sT, double sV, double* a, double* b) const noexcept;
 
 private:
-    double rate = 44100.0;
+    std::array<double, tone_network_polynomials::numConstants> constants{};
 };

@@ -1,0 +1,109 @@
+#include "storage/XmlReading.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+using korvinate::parseXmlText;
+using korvinate::readLeadingInt;
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> parse (const std::string& text)
+{
+    return parseXmlText (text.data (), text.size ());
+}
+
+std::string nested (int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+} // namespace
+
+TEST (XmlReading, AcceptsOrdinaryDocuments)
+{
+    const std::string cases[] = {
+        "<Scorchbox_Preset Gain=\"0.5\"/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Scorchbox_Preset presetName=\"Caf\xc3\xa9 "
+        "\xe2\x82\xac\"/>\r\n",
+        "<!-- a comment --><A><B/><C x=\"&lt;&amp;\"/></A>",
+        nested (20),
+    };
+
+    for (const auto& text : cases)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_NE (parse (text), nullptr);
+    }
+    EXPECT_EQ (parse (cases[1])->getStringAttribute ("presetName"),
+               juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac"));
+}
+
+TEST (XmlReading, RefusesTextThatIsUnsafeOrBroken)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        { "empty", "" },
+        { "truncated UTF-8 at the end", "<A x=\"\xe2\x82" },
+        { "stray continuation byte", "<A x=\"\x80\"/>" },
+        { "overlong lead byte", "<A x=\"\xf8\x88\x80\x80\x80\"/>" },
+        { "document type", "<!DOCTYPE A [<!ENTITY e \"&e;&e;\">]><A x=\"&e;\"/>" },
+        { "document type, lower case", "<!doctype A><A/>" },
+        { "deep nesting", nested (100000) },
+        { "many siblings", "<A>" + std::string (200, ' ') + nested (1) +
+                               []
+                               {
+                                   std::string s;
+                                   for (int i = 0; i < 100; ++i)
+                                       s += "<b/>";
+                                   return s;
+                               }() +
+                               "</A>" },
+        { "unclosed", "<A><B>" },
+        { "not XML", "hello" },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (parse (text), nullptr);
+    }
+}
+
+TEST (XmlReading, StopsAtAZeroByte)
+{
+    const std::string text ("<A x=\"1\"/>\0garbage\xff", 19);
+    const auto element = parse (text);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getIntAttribute ("x"), 1);
+    EXPECT_EQ (parseXmlText (nullptr, 10), nullptr);
+}
+
+TEST (XmlReading, LeadingIntegersSaturate)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "3", 3 },
+        { "3.7", 3 },
+        { "  42abc", 42 },
+        { "-5", -5 },
+        { "", 0 },
+        { "x1", 0 },
+        { "+1", 0 },
+        { "2147483647", INT_MAX },
+        { "2147483648", INT_MAX },
+        { "99999999999999999999", INT_MAX },
+        { "-2147483648", INT_MIN },
+        { "-99999999999999999999", INT_MIN },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (readLeadingInt (text), expected);
+    }
+}

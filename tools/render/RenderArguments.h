@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvinate
+{
+// The command line of scorchbox-render, parsed without touching files or the
+// plug-in: everything here can be checked before anything is loaded.
+struct RenderArguments
+{
+    struct ParameterSetting
+    {
+        std::string id;
+        double value = 0.0; // normalised, 0..1
+    };
+
+    struct ParseResult;
+
+    std::string inputPath;  // empty: the built-in demo riff
+    std::string outputPath; // always set after parsing (defaults filled in)
+    std::string pluginPath; // empty: the installed VST3
+    std::vector<ParameterSetting> settings;
+    int blockSize = 512;
+    bool showHelp = false;
+
+    static constexpr int minimumBlockSize = 1;
+    static constexpr int maximumBlockSize = 65536;
+    static constexpr const char* demoOutputPath = "scorchbox-demo.wav";
+
+    // args excludes the program name.
+    static ParseResult parse (const std::vector<std::string>& args);
+    static std::string usage (const std::string& programName);
+};
+
+struct RenderArguments::ParseResult
+{
+    RenderArguments arguments;
+    std::string error; // empty when the command line is valid
+
+    bool ok () const { return error.empty (); }
+};
+} // namespace korvinate
