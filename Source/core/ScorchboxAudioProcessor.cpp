@@ -4,7 +4,7 @@
 
 namespace
 {
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* id;
     const char* name;
@@ -14,7 +14,7 @@ struct ParameterSpec
 };
 
 // The host-visible parameter list, in its fixed order (see ParamIndex).
-constexpr ParameterSpec parameterSpecs[ParamIndex::count] = {
+constexpr ParameterDefinition parameterDefinitions[ParamIndex::count] = {
     { "POWER", "Power", 0.0f, 1.0f, "", 1.0f },           { "GAIN", "Gain", 0.0f, 100.0f, "%", 50.0f },
     { "BASS", "Bass", 0.0f, 100.0f, "%", 50.0f },         { "MID", "Mid", 0.0f, 100.0f, "%", 50.0f },
     { "TREB", "Treble", 0.0f, 100.0f, "%", 50.0f },       { "VOL", "Volume", 0.0f, 100.0f, "%", 50.0f },
@@ -54,10 +54,10 @@ void ScorchboxAudioProcessor::createParameters ()
 {
     for (int i = 0; i < ParamIndex::count; ++i)
     {
-        const auto& spec = parameterSpecs[i];
-        auto parameter = std::make_unique<QV_NewFloatParameter> (*this, spec.id, spec.name,
-                                                                 juce::NormalisableRange<float> (spec.start, spec.end),
-                                                                 spec.label, spec.defaultValue);
+        const auto& definition = parameterDefinitions[i];
+        auto parameter = std::make_unique<QV_NewFloatParameter> (
+            *this, definition.id, definition.name, juce::NormalisableRange<float> (definition.start, definition.end),
+            definition.label, definition.defaultValue);
         parameterPointers[(size_t) i] = parameter.get ();
         addParameter (parameter.release ());
     }
@@ -197,14 +197,15 @@ void ScorchboxAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
     const int outs = getTotalNumOutputChannels ();
     const int n = buffer.getNumSamples ();
 
-    if (! buffer.hasBeenCleared ())
+    if (!buffer.hasBeenCleared ())
         for (int channel = ins; channel < juce::jmin (outs, buffer.getNumChannels ()); ++channel)
             buffer.clear (channel, 0, n);
 
     // Bypass keeps time: the input is delayed by the latency currently
     // reported (0 outside HQ, where the input passes unchanged).
     const int latency = getLatencySamples ();
-    const int count = juce::jmin (juce::jmin (ins, outs), juce::jmin (buffer.getNumChannels (), BypassDelay::numChannels));
+    const int count =
+        juce::jmin (juce::jmin (ins, outs), juce::jmin (buffer.getNumChannels (), BypassDelay::numChannels));
     for (int c = 0; c < count; ++c)
     {
         if (latency == 0)

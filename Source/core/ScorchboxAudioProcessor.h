@@ -103,7 +103,7 @@ public:
 private:
     void createParameters ();
     void setEveryParameter (const std::array<float, ParamIndex::count>& normalisedValues);
-    // The block update of Part 2.1: consumes the parameters-changed flag and
+    // The block update: consumes the parameters-changed flag and
     // hands a snapshot of the values to the signal chain.
     void updateControls ();
     // Reports the latency of the current HQ state when it changed.

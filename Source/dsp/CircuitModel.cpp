@@ -8,14 +8,14 @@ constexpr double n_ = 1e-9, p_ = 1e-12, k_ = 1e3, M_ = 1e6;
 
 // Columns of the component table: Default, Bright, Hi Gain, Modern.
 const CircuitComponents circuitTable[CircuitModel::numCircuits] = {
-    { 10 * n_, 1 * M_, 100 * n_, 3.3 * k_, 100 * k_, 100 * p_, 100 * n_, 10 * k_, 680 * k_, 330 * p_, 220 * n_,
-      1 * k_, 220 * p_, 22 * k_, DiodeModel::A },
-    { 10 * n_, 1 * M_, 100 * n_, 3.3 * k_, 100 * k_, 100 * p_, 100 * n_, 10 * k_, 680 * k_, 100 * p_, 220 * n_,
-      1 * k_, 220 * p_, 22 * k_, DiodeModel::A },
-    { 10 * n_, 1 * M_, 100 * n_, 3.3 * k_, 250 * k_, 100 * p_, 100 * n_, 4.7 * k_, 680 * k_, 330 * p_, 220 * n_,
-      1 * k_, 220 * p_, 22 * k_, DiodeModel::B },
-    { 10 * n_, 1 * M_, 47 * n_, 4.7 * k_, 250 * k_, 100 * p_, 100 * n_, 10 * k_, 680 * k_, 330 * p_, 220 * n_,
-      1 * k_, 220 * p_, 22 * k_, DiodeModel::A },
+    { 10 * n_, 1 * M_, 100 * n_, 3.3 * k_, 100 * k_, 100 * p_, 100 * n_, 10 * k_, 680 * k_, 330 * p_, 220 * n_, 1 * k_,
+      220 * p_, 22 * k_, DiodeModel::A },
+    { 10 * n_, 1 * M_, 100 * n_, 3.3 * k_, 100 * k_, 100 * p_, 100 * n_, 10 * k_, 680 * k_, 100 * p_, 220 * n_, 1 * k_,
+      220 * p_, 22 * k_, DiodeModel::A },
+    { 10 * n_, 1 * M_, 100 * n_, 3.3 * k_, 250 * k_, 100 * p_, 100 * n_, 4.7 * k_, 680 * k_, 330 * p_, 220 * n_, 1 * k_,
+      220 * p_, 22 * k_, DiodeModel::B },
+    { 10 * n_, 1 * M_, 47 * n_, 4.7 * k_, 250 * k_, 100 * p_, 100 * n_, 10 * k_, 680 * k_, 330 * p_, 220 * n_, 1 * k_,
+      220 * p_, 22 * k_, DiodeModel::A },
 };
 
 const char* const circuitNames[CircuitModel::numCircuits] = { "Default", "Bright", "Hi Gain", "Modern" };
@@ -39,9 +39,7 @@ const char* CircuitModel::getCircuitName (int circuitIndex) noexcept
     return circuitNames[circuitIndex < 0 ? 0 : (circuitIndex >= numCircuits ? numCircuits - 1 : circuitIndex)];
 }
 
-CircuitModel::CircuitModel () : components (circuitTable[0])
-{
-}
+CircuitModel::CircuitModel () : components (circuitTable[0]) {}
 
 void CircuitModel::loadComponents (int circuitIndex) noexcept
 {
@@ -75,7 +73,7 @@ void CircuitModel::selectClipperTable () noexcept
             return;
         }
 
-    // The spec's in-place rebuild, keeping the G of the last prepare.
+    // The in-place rebuild on the audio thread, keeping the G of the last prepare.
     ownTable.setDiodes (components.positiveDiode, DiodeModel::N);
     ownTable.setCoefficient (clipperG);
     ownTable.build ();

@@ -6,14 +6,14 @@
 
 #include <array>
 
-// Component values of one circuit type (spec Part 2.2), in ohms and farads.
+// Component values of one circuit type, in ohms and farads.
 struct CircuitComponents
 {
     double Cin, Rin, Cg, Rg, Rpot, Cf, C2, R2, Rf2, Cf2, C3, R3, C4, R4;
     DiodeModel positiveDiode;
 };
 
-// The per-channel model of the distortion pedal (spec Part 2.2): one-pole
+// The per-channel model of the distortion pedal: one-pole
 // stages, two gain stages with op-amp rail clipping, the diode clipper table,
 // the fifth-order tone and volume network and the output fades.
 class CircuitModel
@@ -30,7 +30,7 @@ public:
 
     // Use clipper tables solved ahead of time when they exist for the model's
     // rate; otherwise (or with nullptr) the model rebuilds its own table in
-    // place, exactly as the spec describes. Both give the same entries.
+    // place on the audio thread. Both give the same entries.
     void useTableBank (const ClipperTableBank* bank) noexcept { tableBank = bank; }
 
     // Sample-rate design of this model (the model's part of prepareModels).
@@ -58,7 +58,7 @@ public:
     const char* getCircuitName () const noexcept { return getCircuitName (nameIndex); }
     double getG1 () const noexcept { return G1; }
     double getG2 () const noexcept { return G2; }
-    // Stage S1..S10 by number (1-based, as in the spec).
+    // Stage S1..S10 by number (1-based, S1 at the input).
     const OnePole& getStage (int number) const noexcept { return stages[(size_t) (number - 1)]; }
     const ClipperTable& getClipperTable () const noexcept { return *activeTable; }
     bool isUsingOwnTable () const noexcept { return activeTable == &ownTable; }
@@ -74,8 +74,8 @@ public:
 
 private:
     void loadComponents (int circuitIndex) noexcept;
-    void setFixedLowPasses () noexcept;   // S3, S6
-    void setComponentStages () noexcept;  // S1, S2, S5, S7, S8, S10
+    void setFixedLowPasses () noexcept;  // S3, S6
+    void setComponentStages () noexcept; // S1, S2, S5, S7, S8, S10
     void selectClipperTable () noexcept;
     OnePole& stage (int number) noexcept { return stages[(size_t) (number - 1)]; }
 

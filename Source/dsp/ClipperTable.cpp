@@ -4,7 +4,9 @@
 #include <cstring>
 
 ClipperTable::ClipperTable () :
-    positive (low, high), negative (low, high), numEntries (DiodeTable::lengthForRange (low, high))
+    positive (low, high),
+    negative (low, high),
+    numEntries (DiodeTable::lengthForRange (low, high))
 {
     entries.assign ((size_t) numEntries, 0.0f);
     setDiodes (DiodeModel::A, DiodeModel::N);
@@ -41,8 +43,8 @@ void ClipperTable::build () noexcept
 
 bool ClipperTable::sameEntriesAs (const ClipperTable& other) const noexcept
 {
-    return numEntries == other.numEntries
-           && std::memcmp (entries.data (), other.entries.data (), sizeof (float) * (size_t) numEntries) == 0;
+    return numEntries == other.numEntries &&
+           std::memcmp (entries.data (), other.entries.data (), sizeof (float) * (size_t) numEntries) == 0;
 }
 
 void ClipperTableBank::prepare (double hostRate)

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-// The pedal's asymmetric diode clipper as a lookup table (spec Part 2.4):
+// The pedal's asymmetric diode clipper as a lookup table:
 // 2 100 output values over the input range [-10, 10], built from a
 // positive-half and a negative-half DiodeTable.
 class ClipperTable

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-// Diode models of the pedal's clipper (spec Part 2.4). The single-precision
+// Diode models of the pedal's clipper. The single-precision
 // constants are stored as doubles, so their exact values are those floats.
 enum class DiodeModel
 {

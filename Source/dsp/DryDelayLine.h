@@ -14,7 +14,7 @@ public:
 
     // size = integer part of 10 ms at the processing rate; clears the line.
     void prepare (int newSize);
-    // The same, with the spec's literal reallocation (reference runs in tests).
+    // The same, reallocating in place (the reference the tests compare with).
     void prepareReallocating (int newSize);
 
     // Linear-interpolated read `delay` samples back; read before writing the

@@ -44,7 +44,7 @@ float NoiseGate::processSample (float k, float x) noexcept
         openCounter = 0;
         if (closeCounter < INT_MAX)
             ++closeCounter;
-        if (! (hold > (float) closeCounter))
+        if (!(hold > (float) closeCounter))
             gain = A * gain + (1.0f - A) * target;
     }
     else
@@ -52,7 +52,7 @@ float NoiseGate::processSample (float k, float x) noexcept
         closeCounter = 0;
         if (openCounter < INT_MAX)
             ++openCounter;
-        if (! (hold > (float) openCounter))
+        if (!(hold > (float) openCounter))
             gain = B * gain + (1.0f - B) * target;
     }
     previousGain = gain;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The pedal's noise gate (spec Part 2.3): a smooth peak envelope of the key
+// The pedal's noise gate: a smooth peak envelope of the key
 // compared with a linear threshold, a 3 ms hold in both directions, and
 // attack/release coefficients that follow the key's squared crest factor.
 class NoiseGate

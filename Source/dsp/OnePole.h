@@ -3,7 +3,7 @@
 #include <cmath>
 
 // The trapezoidal (topology-preserving) one-pole stage that the whole signal
-// path is built from (spec, shared helpers). Coefficient c = tan(pi * fc / R),
+// path is built from. Coefficient c = tan(pi * fc / R),
 // state update s = 2y - s. All stage arithmetic is single precision.
 struct OnePole
 {

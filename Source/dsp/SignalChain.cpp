@@ -51,7 +51,7 @@ void SignalChain::prepare (double newHostRate, int maxBlock)
     // can ask for, and the clipper tables of both rates.
     for (auto& line : dryDelay)
         line.allocate (delayLineSize (2.0 * hostRate));
-    if (! referenceMode)
+    if (!referenceMode)
         tableBank.prepare (hostRate);
 }
 
@@ -92,7 +92,7 @@ void SignalChain::updateControls (const ChainControls& controls)
     }
 
     // 2. Nothing else unless a parameter changed.
-    if (! controls.changed)
+    if (!controls.changed)
         return;
 
     // 3. POWER.
@@ -201,7 +201,7 @@ void SignalChain::processOutputMix (float* const* channels, int numProcessed, in
 
 void SignalChain::processGate (float* const* channels, int numProcessed, int n) noexcept
 {
-    if (! gateOn)
+    if (!gateOn)
         return;
 
     for (int i = 0; i < n; ++i)
@@ -225,7 +225,7 @@ void SignalChain::process (float* const* channels, int numBufferChannels, int n,
         return;
 
     processCircuit (channels, numProcessed, n);
-    if (! stereo)
+    if (!stereo)
         for (int c = 1; c < numBufferChannels; ++c)
             std::copy (channels[0], channels[0] + n, channels[c]);
 

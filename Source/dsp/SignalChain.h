@@ -38,11 +38,9 @@ struct ControlSmoother
     float next () noexcept { return current = current * a + target * oneMinusA; }
 };
 
-// The processor-level state of the pedal's signal processing (spec Parts 2.1,
-// 2.2): dry copy, dry delay lines, the two circuit models, the two gates with
-// their side-chain filters, the control smoothers and gains, HQ switching and
-// the oversampler. Everything it needs is allocated in prepare(); on the audio
-// thread it only selects prepared data.
+// The processor-level state of the pedal's signal processing: dry copy, dry delay lines, the two circuit models, the
+// two gates with their side-chain filters, the control smoothers and gains, HQ switching and the oversampler.
+// Everything it needs is allocated in prepare(); on the audio thread it only selects prepared data.
 class SignalChain
 {
 public:
@@ -61,7 +59,7 @@ public:
     // Processing rate for the current HQ state: 2 x host rate in HQ.
     double getProcessingRate () const noexcept { return hqActive ? 2.0 * hostRate : hostRate; }
 
-    // The block update (spec Part 2.1).
+    // The block update.
     void updateControls (const ChainControls& controls);
 
     // Resets the oversampler (each stage and its internal delay).
@@ -85,7 +83,7 @@ public:
     void processGate (float* const* channels, int numProcessed, int n) noexcept;
 
     // Reference mode (tests): rebuild clipper tables and delay lines in place,
-    // as the spec describes, instead of selecting prepared data.
+    // on the audio thread, instead of selecting prepared data.
     void setReferenceMode (bool shouldRebuildInPlace) noexcept;
     bool isReferenceMode () const noexcept { return referenceMode; }
 

@@ -85,20 +85,17 @@ TEST_P (DiodeTableValues, AtFortyFourPointOneKilohertz)
     EXPECT_NEAR (table.entry (index), c.expected, c.tolerance) << "entry " << index;
 }
 
-// Figures of spec Part 2.4 ("about": two decimals).
-INSTANTIATE_TEST_SUITE_P (SpecFigures, DiodeTableValues,
-                          ::testing::Values (ValueCase{ DiodeModel::A, -11.0, -2.11f, 0.006f },
-                                             ValueCase{ DiodeModel::A, 2.0, 1.71f, 0.006f },
-                                             ValueCase{ DiodeModel::A, 5.0, 2.00f, 0.006f },
-                                             ValueCase{ DiodeModel::A, 11.0, 2.12f, 0.006f },
-                                             ValueCase{ DiodeModel::N, -11.0, -2.28f, 0.006f },
-                                             ValueCase{ DiodeModel::N, 11.0, 2.29f, 0.006f },
-                                             ValueCase{ DiodeModel::B, 7.0, 1.16f, 0.01f },
-                                             ValueCase{ DiodeModel::B, 7.4, 1.16f, 0.006f },
-                                             ValueCase{ DiodeModel::B, -7.4, -1.16f, 0.006f },
-                                             ValueCase{ DiodeModel::B, 8.0, 1.51f, 0.006f },
-                                             ValueCase{ DiodeModel::B, 9.0, 2.51f, 0.006f },
-                                             ValueCase{ DiodeModel::B, 11.0, 3.50f, 0.006f }));
+// Published figures of the clipper curves at 44.1 kHz ("about": two decimals).
+INSTANTIATE_TEST_SUITE_P (
+    PublishedFigures, DiodeTableValues,
+    ::testing::Values (ValueCase{ DiodeModel::A, -11.0, -2.11f, 0.006f },
+                       ValueCase{ DiodeModel::A, 2.0, 1.71f, 0.006f }, ValueCase{ DiodeModel::A, 5.0, 2.00f, 0.006f },
+                       ValueCase{ DiodeModel::A, 11.0, 2.12f, 0.006f },
+                       ValueCase{ DiodeModel::N, -11.0, -2.28f, 0.006f },
+                       ValueCase{ DiodeModel::N, 11.0, 2.29f, 0.006f }, ValueCase{ DiodeModel::B, 7.0, 1.16f, 0.01f },
+                       ValueCase{ DiodeModel::B, 7.4, 1.16f, 0.006f }, ValueCase{ DiodeModel::B, -7.4, -1.16f, 0.006f },
+                       ValueCase{ DiodeModel::B, 8.0, 1.51f, 0.006f }, ValueCase{ DiodeModel::B, 9.0, 2.51f, 0.006f },
+                       ValueCase{ DiodeModel::B, 11.0, 3.50f, 0.006f }));
 
 TEST (DiodeTable, ModelsAAndNConvergeEverywhere)
 {
@@ -121,8 +118,10 @@ TEST (DiodeTable, ModelBConvergesOnlyBetweenAboutMinusAndPlus7Point41)
     {
         const bool converged = table.convergedAt (i);
         ASSERT_LE (table.stepsAt (i), 101);
-        if (! converged)
+        if (!converged)
+        {
             ASSERT_EQ (table.stepsAt (i), 101) << "an unconverged solve takes exactly 101 steps";
+        }
         if (converged)
         {
             if (firstConverged < 0)

@@ -57,9 +57,9 @@ def render(pressed):
     n = common.normals_from_height(h, scale=SS)
     env = common.studio_environment(common.reflect_view(n))
     diffuse = common.lambert(n)
-    spec = common.blinn(n, 140.0)
+    specular = common.blinn(n, 140.0)
     nickel = np.array([0.78, 0.77, 0.74])
-    rgb = nickel * (0.08 + 0.18 * diffuse[..., None] + 0.8 * env[..., None]) + 0.9 * spec[..., None]
+    rgb = nickel * (0.08 + 0.18 * diffuse[..., None] + 0.8 * env[..., None]) + 0.9 * specular[..., None]
     # Occlusion: the plunger sits in a dark gap, deeper when pressed.
     ao = 1.0 - (0.75 if pressed else 0.55) * (common.smoothstep(plunger_r + 3.5, plunger_r, r) * (r >= plunger_r - 0.3))
     if pressed:

@@ -88,9 +88,9 @@ def shade(x, y, angle):
     refl = 2.0 * n[..., 2:3] * n - common.VIEW  # reflect the view ray
     env = environment(refl)
     fresnel = 0.05 + 0.95 * (1.0 - n[..., 2]) ** 5
-    spec = 0.55 * env * (0.35 + fresnel) * spun + 0.9 * common.blinn(n, 90.0)
+    specular = 0.55 * env * (0.35 + fresnel) * spun + 0.9 * common.blinn(n, 90.0)
     ambient = 0.35
-    rgb = albedo * (ambient + 0.9 * diffuse)[..., None] + spec[..., None]
+    rgb = albedo * (ambient + 0.9 * diffuse)[..., None] + specular[..., None]
 
     # Ambient occlusion in the grooves and where the crown meets the skirt.
     occl = 1.0 - 0.45 * common.smoothstep(2.0, 0.0, np.abs(r - R_CROWN_OUT)) * (r > R_CROWN_OUT)
