@@ -352,6 +352,41 @@ TEST_P (HostHarness, StateSavedByTheHostRestoresEveryParameterBitExact)
     }
 }
 
+TEST_P (HostHarness, ExtremeSettingsAndInputsNeverGiveNanOrInfinity)
+{
+    auto plugin = load ();
+    ASSERT_NE (plugin, nullptr);
+    startRunning (*plugin);
+    const HostedParameters parameters (*plugin);
+
+    // Every parameter at 0 or 1 in turn for the two corners, then random
+    // settings, each with full-scale-times-ten, denormal and silent input.
+    const float inputs[] = { 10.0f, -10.0f, 1.0e-40f, 0.0f };
+    juce::Random random (99);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int setting = 0; setting < 12; ++setting)
+    {
+        for (const auto& id : HostedParameters::scorchBoxIds ())
+        {
+            const float value = setting == 0 ? 0.0f : setting == 1 ? 1.0f : random.nextFloat ();
+            parameters.find (id)->setValueNotifyingHost (value);
+        }
+        for (const float level : inputs)
+            for (int block = 0; block < 4; ++block)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (channel, i, (i % 64 < 32 ? level : -level) * (1.0f - (float) i / blockSize));
+                plugin->processBlock (buffer, midi);
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)))
+                            << "setting " << setting << ", input level " << level << ", block " << block;
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Bundles, HostHarness, ::testing::ValuesIn (formats),
                           [] (const ::testing::TestParamInfo<FormatCase>& bundle) { return bundle.param.name; });
 } // namespace
