@@ -2,6 +2,8 @@
 
 #include "storage/XmlReading.h"
 
+#include <cmath>
+
 namespace korvinate
 {
 namespace
@@ -31,10 +33,20 @@ juce::File commonDocumentsFolder ()
 
 void createFolder (const juce::String& path)
 {
-    if (juce::File::isAbsolutePath (path))
-        juce::File (path).createDirectory ();
+    const auto folder = PluginSettings::fileAt (path);
+
+    if (folder != juce::File ())
+        folder.createDirectory ();
 }
 } // namespace
+
+juce::File PluginSettings::fileAt (const juce::String& path)
+{
+    if (path.startsWithChar ('/') || path == "~" || path.startsWith ("~/"))
+        return juce::File (path);
+
+    return {};
+}
 
 juce::String PluginSettings::getRootTag ()
 {
@@ -81,9 +93,7 @@ void PluginSettings::loadSettings ()
     {
         setDefaultFolders ();
 
-        const auto file = juce::File::isAbsolutePath (defaultSettingsPath)
-                              ? juce::File (defaultSettingsPath + settingsFileName)
-                              : juce::File ();
+        const auto file = fileAt (defaultSettingsPath + settingsFileName);
 
         if (!file.existsAsFile ())
         {
@@ -137,14 +147,20 @@ void PluginSettings::readCurrentFormat (const juce::XmlElement& root)
         customSettings.clear ();
 
         for (int i = 0; i < custom->getNumAttributes (); ++i)
-            customSettings.push_back (
-                { custom->getAttributeName (i), custom->getAttributeValue (i).getDoubleValue (), i });
+        {
+            // "nan" and "inf" read as numbers but could not be written back as
+            // decimal text; like any other text that is not a number, they read as 0.
+            const auto value = readDouble (custom->getAttributeValue (i));
+            customSettings.push_back ({ custom->getAttributeName (i), std::isfinite (value) ? value : 0.0, i });
+        }
     }
 }
 
 bool PluginSettings::saveSettings () const
 {
-    if (!juce::File::isAbsolutePath (settingsPath))
+    const auto file = fileAt (settingsPath + settingsFileName);
+
+    if (file == juce::File ())
         return false;
 
     juce::XmlElement root (getRootTag ());
@@ -166,15 +182,17 @@ bool PluginSettings::saveSettings () const
     }
 
     createFolder (settingsPath);
-    return root.writeTo (juce::File (settingsPath + settingsFileName));
+    return root.writeTo (file);
 }
 
 juce::String PluginSettings::getPresetSaveStartPath () const
 {
-    if (!juce::File::isAbsolutePath (presetsPath))
+    const auto presetsFolder = fileAt (presetsPath);
+
+    if (presetsFolder == juce::File ())
         return {};
 
-    const auto userFolder = juce::File (presetsPath + "User/");
-    return userFolder.isDirectory () ? userFolder.getFullPathName () : juce::File (presetsPath).getFullPathName ();
+    const auto userFolder = fileAt (presetsPath + "User/");
+    return userFolder.isDirectory () ? userFolder.getFullPathName () : presetsFolder.getFullPathName ();
 }
 } // namespace korvinate

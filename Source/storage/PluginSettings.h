@@ -43,6 +43,12 @@ public:
     // override), or the user's documents folder where the former is not writable.
     static juce::File findBaseFolder ();
 
+    // The file or folder a path of the record names, or an empty File when the
+    // text is not an absolute path. "~/..." is the home folder; "~name/..." is
+    // refused, since the framework resolves an unknown user name against the
+    // working folder, which a settings file must never steer writes into.
+    static juce::File fileAt (const juce::String& path);
+
     static juce::String getRootTag ();
     static juce::String getObsoleteRootTag ();
 

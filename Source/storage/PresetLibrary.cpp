@@ -31,7 +31,7 @@ float toNormalised (double value, float fallback)
 
 juce::File fileAt (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File ();
+    return korvinate::PluginSettings::fileAt (path);
 }
 } // namespace
 
@@ -99,7 +99,7 @@ void ScorchboxAudioProcessor::readPresetXml (const juce::XmlElement& element)
             newCurrentHeight = height;
 
         auto& hq = getParameterAt (ParamIndex::hq);
-        hq.setValue (toNormalised (element.getDoubleAttribute ("isHQ", 0.0), hq.getDefaultValue ()));
+        hq.setValue (toNormalised (korvinate::readDoubleAttribute (element, "isHQ", 0.0), hq.getDefaultValue ()));
     }
 
     for (int i = 0; i < ParamIndex::count; ++i)
@@ -116,7 +116,7 @@ void ScorchboxAudioProcessor::readPresetXml (const juce::XmlElement& element)
         else if (name != hqParameterName)
         {
             const auto fallback = parameter.getDefaultValue ();
-            const auto value = toNormalised (element.getDoubleAttribute (attribute, fallback), fallback);
+            const auto value = toNormalised (korvinate::readDoubleAttribute (element, attribute, fallback), fallback);
             parameter.setValue (value);
             parameter.sendValueChangedMessageToListeners (value);
         }
@@ -136,8 +136,12 @@ bool ScorchboxAudioProcessor::loadPresetFile (const juce::File& file)
 
 void ScorchboxAudioProcessor::setParameterFromValue (QV_NewFloatParameter& parameter, float valueInRangeUnits)
 {
-    const auto normalised = parameter.getRange ().convertTo0to1 (valueInRangeUnits);
-    parameter.setValueNotifyingHost (toNormalised (normalised, parameter.getDefaultValue ()));
+    // The range conversion clamps an infinite value to an end of the range;
+    // like any other value that is not a number, it takes the default instead.
+    const auto fallback = parameter.getDefaultValue ();
+    const auto normalised =
+        std::isfinite (valueInRangeUnits) ? parameter.getRange ().convertTo0to1 (valueInRangeUnits) : fallback;
+    parameter.setValueNotifyingHost (toNormalised (normalised, fallback));
 }
 
 void ScorchboxAudioProcessor::findInitialPreset ()

@@ -34,11 +34,102 @@ bool looksSafeToParse (const char* text, size_t numBytes)
         if (startsWithIgnoringCase (text + i, numBytes - i, "<!DOCTYPE"))
             return false;
 
+        // The framework's parser loops forever on a processing instruction
+        // followed by text inside an element; none of our files has one there.
+        if (next == '?' && openings > 0)
+            return false;
+
         if (next != '/' && next != '!' && next != '?' && ++openings > maxElementOpenings)
             return false;
     }
 
     return true;
+}
+
+bool isXmlSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Moves `position` past the next `token` in the text; false when there is none.
+bool skipPast (const char* text, size_t numBytes, const char* token, size_t& position)
+{
+    const auto tokenLength = std::strlen (token);
+
+    for (size_t i = position; i + tokenLength <= numBytes; ++i)
+    {
+        if (std::memcmp (text + i, token, tokenLength) == 0)
+        {
+            position = i + tokenLength;
+            return true;
+        }
+    }
+
+    return false;
+}
+
+// The framework's parser accepts a document that ends inside the root's start
+// tag (returning the attributes read so far) or inside the root's end tag, so a
+// truncated file or state would apply half of itself. A complete document has a
+// root start tag closed by '>' outside quotes and ends with '>' (white space aside).
+bool isComplete (const char* text, size_t numBytes)
+{
+    size_t end = numBytes;
+
+    while (end > 0 && isXmlSpace (text[end - 1]))
+        --end;
+
+    if (end == 0 || text[end - 1] != '>')
+        return false;
+
+    // Skip the prolog as the parser does: white space, comments and processing
+    // instructions (the XML declaration among them).
+    size_t i = 0;
+
+    for (;;)
+    {
+        while (i < end && isXmlSpace (text[i]))
+            ++i;
+
+        if (startsWithIgnoringCase (text + i, end - i, "<!--"))
+        {
+            i += 4;
+
+            if (!skipPast (text, end, "-->", i))
+                return false;
+        }
+        else if (startsWithIgnoringCase (text + i, end - i, "<?"))
+        {
+            i += 2;
+
+            if (!skipPast (text, end, "?>", i))
+                return false;
+        }
+        else
+            break;
+    }
+
+    if (i >= end || text[i] != '<')
+        return false;
+
+    char quote = 0;
+
+    for (++i; i < end; ++i)
+    {
+        const char c = text[i];
+
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '>')
+            return true;
+    }
+
+    return false;
 }
 } // namespace
 
@@ -57,7 +148,7 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const char* text, size_t numByte
     if (!juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
         return {};
 
-    if (!looksSafeToParse (text, numBytes))
+    if (!looksSafeToParse (text, numBytes) || !isComplete (text, numBytes))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
@@ -104,5 +195,58 @@ int readLeadingInt (const juce::String& text)
         return (int) -magnitude;
 
     return (int) juce::jmin (magnitude, limit - 1);
+}
+
+double readDouble (const juce::String& text)
+{
+    constexpr int maxExponentDigits = 9;
+
+    // Find the exponent's digits the way the framework's reader walks the text.
+    const auto start = text.getCharPointer ().findEndOfWhitespace ();
+    auto p = start;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (p.isDigit ())
+        ++p;
+
+    if (*p == '.')
+    {
+        ++p;
+
+        while (p.isDigit ())
+            ++p;
+    }
+
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue ();
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto digits = p;
+    int numDigits = 0;
+
+    while (p.isDigit () && numDigits <= maxExponentDigits)
+    {
+        ++p;
+        ++numDigits;
+    }
+
+    if (numDigits <= maxExponentDigits)
+        return text.getDoubleValue ();
+
+    return (juce::String (start, digits) + juce::String::repeatedString ("9", maxExponentDigits)).getDoubleValue ();
+}
+
+double readDoubleAttribute (const juce::XmlElement& element, const juce::String& name, double fallback)
+{
+    return element.hasAttribute (name) ? readDouble (element.getStringAttribute (name)) : fallback;
 }
 } // namespace korvinate

@@ -12,6 +12,20 @@ namespace
 {
 const juce::File factoryFolder{ SCORCHBOX_FACTORY_PRESETS_DIR };
 
+// Runs the installer in this process's environment (the fixture's HOME and
+// documents folder); its exit code, with its output on failure.
+int runInstaller (juce::String& output)
+{
+    juce::ChildProcess process;
+
+    if (!process.start (juce::StringArray{ "bash", SCORCHBOX_INSTALL_PRESETS_SCRIPT }))
+        return -1;
+
+    output = process.readAllProcessOutput ();
+    process.waitForProcessToFinish (60000);
+    return (int) process.getExitCode ();
+}
+
 class FactoryPresetTest : public ScratchFolders
 {
 protected:
@@ -55,6 +69,8 @@ TEST_F (FactoryPresetTest, EveryPresetSetsEveryParameterAndIsWrittenAsThePluginW
         }
         circuits.insert (processor.getCircuitParameterIndex ());
 
+        // HQ is written but never read: saving reproduces the file once HQ is the file's.
+        parameter (processor, ParamIndex::hq).setValue ((float) xml->getDoubleAttribute ("HQ"));
         const auto copy = root.getChildFile (file.getFileName ());
         ASSERT_TRUE (processor.savePresetFile (copy).wasOk ());
         EXPECT_EQ (readBytes (copy), readBytes (file));
@@ -74,5 +90,74 @@ TEST_F (FactoryPresetTest, InitIsTheStartUpPresetAndHoldsTheDefaults)
     {
         SCOPED_TRACE (attributeName (i));
         EXPECT_EQ (parameter (processor, i).getValue (), parameter (processor, i).getDefaultValue ());
+    }
+}
+
+TEST_F (FactoryPresetTest, InstallerFillsTheFolderThePluginReadsAndKeepsUserFiles)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void ()> setUp;
+    };
+    const Case cases[] = {
+        { "common documents folder", [] {} },
+        { "user documents where the common folder is not writable",
+          [this]
+          {
+              ASSERT_TRUE (root.getChildFile ("blocker").replaceWithText ("x"));
+              setenv (korvinate::PluginSettings::documentsOverrideVariable,
+                      root.getChildFile ("blocker/Documents").getFullPathName ().toRawUTF8 (), 1);
+          } },
+        { "documents folder named in user-dirs.dirs",
+          [this]
+          {
+              ASSERT_TRUE (root.getChildFile ("blocker").replaceWithText ("x"));
+              setenv (korvinate::PluginSettings::documentsOverrideVariable,
+                      root.getChildFile ("blocker/Documents").getFullPathName ().toRawUTF8 (), 1);
+              ASSERT_TRUE (home.getChildFile ("Papers").createDirectory ().wasOk ());
+              writeText (home.getChildFile (".config/user-dirs.dirs"),
+                         "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                         "  XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+          } },
+        { "presets folder chosen in the settings",
+          [this]
+          {
+              writeText (settingsFile (), "<?xml version=\"1.0\"?><KRVPLG_1833452621_Plugin_Settings "
+                                          "pluginName=\"Scorch Box\" settingsVersion=\"3\" "
+                                          "presetsPath=\"~/My Presets/\"/>");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        root.deleteRecursively ();
+        ASSERT_TRUE (home.createDirectory ().wasOk ());
+        storagetest::ScopedEnvironment restoreDocuments (korvinate::PluginSettings::documentsOverrideVariable,
+                                                         documents.getFullPathName ());
+        c.setUp ();
+
+        juce::String output;
+        ASSERT_EQ (runInstaller (output), 0) << output;
+
+        korvinate::PluginSettings settings;
+        settings.loadSettings ();
+        const auto installed = korvinate::PluginSettings::fileAt (settings.presetsPath);
+        ASSERT_TRUE (installed.isDirectory ()) << settings.presetsPath << "\n" << output;
+        EXPECT_EQ (korvinate::PresetTree::scan (installed).names, library.names) << output;
+
+        // A changed preset stays, a deleted one comes back, the user's own are kept.
+        const auto init = installed.getChildFile ("Basics/00 - INIT.kvp");
+        const auto fuzzy = installed.getChildFile ("Lead/Fuzzy Lead.kvp");
+        const auto mine = installed.getChildFile ("User/Mine.kvp");
+        writeText (init, "changed");
+        writeText (mine, "mine");
+        ASSERT_TRUE (fuzzy.deleteFile ());
+
+        ASSERT_EQ (runInstaller (output), 0) << output;
+        EXPECT_EQ (readBytes (init), "changed");
+        EXPECT_EQ (readBytes (mine), "mine");
+        EXPECT_EQ (readBytes (fuzzy), readBytes (factoryFolder.getChildFile ("Lead/Fuzzy Lead.kvp")));
     }
 }

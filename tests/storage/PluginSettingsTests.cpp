@@ -120,27 +120,29 @@ TEST_F (PluginSettingsTest, ObsoleteFileIsReplacedByDefaults)
 
 TEST_F (PluginSettingsTest, ReadsOptionsAndKeepsCustomSettingsInOrder)
 {
-    writeText (settingsFile (), "<?xml version=\"1.0\"?><KRVPLG_1833452621_Plugin_Settings pluginName=\"Scorch Box\" "
-                                "settingsVersion=\"3\" newsfeedDisabled=\"yes\" usingLegacyParameters=\"true\">"
-                                "<CUSTOM_SETTINGS zeta=\"2.5\" alpha=\"-1\"/></KRVPLG_1833452621_Plugin_Settings>");
+    writeText (settingsFile (),
+               "<?xml version=\"1.0\"?><KRVPLG_1833452621_Plugin_Settings pluginName=\"Scorch Box\" "
+               "settingsVersion=\"3\" newsfeedDisabled=\"yes\" usingLegacyParameters=\"true\">"
+               "<CUSTOM_SETTINGS zeta=\"2.5\" alpha=\"-1\" bad=\"nan\"/></KRVPLG_1833452621_Plugin_Settings>");
 
     PluginSettings settings;
     settings.loadSettings ();
 
     EXPECT_TRUE (settings.newsfeedDisabled);
     EXPECT_TRUE (settings.usingLegacyParameters);
-    ASSERT_EQ (settings.customSettings.size (), 2u);
+    ASSERT_EQ (settings.customSettings.size (), 3u);
     EXPECT_EQ (settings.customSettings[0].name, "zeta");
     EXPECT_EQ (settings.customSettings[0].value, 2.5);
     EXPECT_EQ (settings.customSettings[0].index, 0);
     EXPECT_EQ (settings.customSettings[1].name, "alpha");
     EXPECT_EQ (settings.customSettings[1].value, -1.0);
     EXPECT_EQ (settings.customSettings[1].index, 1);
+    EXPECT_EQ (settings.customSettings[2].value, 0.0); // not a number
 
     ASSERT_TRUE (settings.saveSettings ());
     const auto text = readBytes (settingsFile ());
     EXPECT_NE (text.find ("newsfeedDisabled=\"1\" usingLegacyParameters=\"1\">\r\n"
-                          "  <CUSTOM_SETTINGS zeta=\"2.5\" alpha=\"-1.0\"/>\r\n"
+                          "  <CUSTOM_SETTINGS zeta=\"2.5\" alpha=\"-1.0\" bad=\"0.0\"/>\r\n"
                           "</KRVPLG_1833452621_Plugin_Settings>\r\n"),
                std::string::npos)
         << text;
@@ -193,4 +195,43 @@ TEST_F (PluginSettingsTest, UnwritableSettingsFolderIsNotFatal)
     EXPECT_FALSE (settings.saveSettings ());
     settings.settingsPath = "relative/path/";
     EXPECT_FALSE (settings.saveSettings ());
+}
+
+TEST_F (PluginSettingsTest, OnlyAbsolutePathsNameFiles)
+{
+    const std::pair<const char*, juce::String> cases[] = {
+        { "/opt/Korvinate/Settings/", "/opt/Korvinate/Settings" },
+        { "~/Presets/", home.getFullPathName () + "/Presets" },
+        { "~", home.getFullPathName () },
+        { "~nosuchuser/Presets/", "" },
+        { "~Scorch Box.kvs", "" },
+        { "relative/Presets/", "" },
+        { "", "" },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (PluginSettings::fileAt (text).getFullPathName (), expected);
+    }
+}
+
+TEST_F (PluginSettingsTest, FoldersFromTheFileNeverResolveAgainstTheWorkingFolder)
+{
+    // The framework reads "~name/..." of an unknown user as a path relative to
+    // the working folder; an old-version file is rewritten to its own settingsPath.
+    const auto working = root.getChildFile ("Working");
+    ASSERT_TRUE (working.createDirectory ().wasOk ());
+    const auto previousWorking = juce::File::getCurrentWorkingDirectory ();
+    ASSERT_TRUE (working.setAsCurrentWorkingDirectory ());
+
+    writeText (settingsFile (), "<?xml version=\"1.0\"?><KRVPLG_1833452621_Plugin_Settings pluginName=\"Scorch Box\" "
+                                "settingsVersion=\"2\" presetsPath=\"~nosuchuser/Presets/\" "
+                                "settingsPath=\"~nosuchuser/Settings/\"/>");
+    ScorchboxAudioProcessor processor;
+
+    previousWorking.setAsCurrentWorkingDirectory ();
+    EXPECT_EQ (processor.settings.presetsPath, "~nosuchuser/Presets/");
+    EXPECT_EQ (processor.currentPresetFile, "");
+    EXPECT_EQ (working.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }

@@ -130,9 +130,21 @@ TEST_F (PresetFileTest, AttributeValuesAreReadAsNumbersInsideTheRange)
         float expected; // negative: the parameter's default (0.5 for Gain)
     };
     const Case cases[] = {
-        { "0.75", 0.75f },    { "1.5", 1.0f },    { "-0.2", 0.0f }, { "abc", 0.0f },
-        { "0.25xyz", 0.25f }, { "nan", 0.5f },    { "inf", 0.5f },  { "-inf", 0.5f },
-        { "1e400", 0.5f },    { "1e-400", 0.0f }, { "", 0.0f },     { " 0.5", 0.5f },
+        { "0.75", 0.75f },
+        { "1.5", 1.0f },
+        { "-0.2", 0.0f },
+        { "abc", 0.0f },
+        { "0.25xyz", 0.25f },
+        { "nan", 0.5f },
+        { "inf", 0.5f },
+        { "-inf", 0.5f },
+        { "1e400", 0.5f },
+        { "1e-400", 0.0f },
+        { "", 0.0f },
+        { " 0.5", 0.5f },
+        { "1e99999999999", 0.5f },
+        { "-1e99999999999", 0.5f },
+        { "1e-99999999999", 0.0f },
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <string>
 
 using korvinate::parseXmlText;
@@ -34,6 +36,7 @@ TEST (XmlReading, AcceptsOrdinaryDocuments)
         "\xe2\x82\xac\"/>\r\n",
         "<!-- a comment --><A><B/><C x=\"&lt;&amp;\"/></A>",
         nested (20),
+        "<?xml version=\"1.0\"?>\r\n<!-- > --><A x='a>\"' y=\"'\"/>\r\n<!-- trailing -->\r\n",
     };
 
     for (const auto& text : cases)
@@ -54,6 +57,8 @@ TEST (XmlReading, RefusesTextThatIsUnsafeOrBroken)
         { "overlong lead byte", "<A x=\"\xf8\x88\x80\x80\x80\"/>" },
         { "document type", "<!DOCTYPE A [<!ENTITY e \"&e;&e;\">]><A x=\"&e;\"/>" },
         { "document type, lower case", "<!doctype A><A/>" },
+        // The framework's parser never returns from this one.
+        { "processing instruction and text inside the root", "<A><?p?>x</A>" },
         { "deep nesting", nested (100000) },
         { "many siblings", "<A>" + std::string (200, ' ') + nested (1) +
                                []
@@ -65,6 +70,15 @@ TEST (XmlReading, RefusesTextThatIsUnsafeOrBroken)
                                }() +
                                "</A>" },
         { "unclosed", "<A><B>" },
+        // The framework's parser returns what it has read of a truncated root tag.
+        { "ends after an attribute", "<?xml version=\"1.0\"?><Scorchbox_Preset Gain=\"0.9\"" },
+        { "ends inside a value", "<Scorchbox_Preset Gain=\"0.9" },
+        { "ends inside a quoted '>'", "<Scorchbox_Preset presetName=\"a>b" },
+        { "ends after '='", "<Scorchbox_Preset Gain=" },
+        { "ends after the tag name", "<?xml version=\"1.0\"?> <Scorchbox_Preset " },
+        { "ends inside the end tag", "<A><B/></A" },
+        { "ends inside the prolog", "<?xml version=\"1.0\"?><!-- <A/>" },
+        { "text after the root", "<A/>trailing" },
         { "not XML", "hello" },
     };
 
@@ -106,4 +120,40 @@ TEST (XmlReading, LeadingIntegersSaturate)
         SCOPED_TRACE (text);
         EXPECT_EQ (readLeadingInt (text), expected);
     }
+}
+
+TEST (XmlReading, DecimalValuesReadLikeTheFrameworkWithoutOverflowing)
+{
+    const double inf = std::numeric_limits<double>::infinity ();
+    const std::pair<const char*, double> cases[] = {
+        { "0.25", 0.25 },
+        { " 0.5x", 0.5 },
+        { "2.5E+3", 2500.0 },
+        { "-1.5e-2", -0.015 },
+        { "abc", 0.0 },
+        { "", 0.0 },
+        { "1.2.3", 1.2 },
+        { "-inf", -inf },
+        { "1e400", inf },
+        { "1e-400", 0.0 },
+        { "1e000000000000000000005", 1.0e5 },
+        { "1e99999999999", inf },
+        { "-1e99999999999", -inf },
+        { "1e-99999999999", 0.0 },
+        { "0.000001e+99999999999x", inf },
+        { "e99999999999", 0.0 },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (korvinate::readDouble (text), expected);
+    }
+    EXPECT_TRUE (std::isnan (korvinate::readDouble ("nan")));
+
+    const auto element = juce::parseXML ("<A x=\"0.75\" empty=\"\"/>");
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (korvinate::readDoubleAttribute (*element, "x", 0.5), 0.75);
+    EXPECT_EQ (korvinate::readDoubleAttribute (*element, "empty", 0.5), 0.0);
+    EXPECT_EQ (korvinate::readDoubleAttribute (*element, "missing", 0.5), 0.5);
 }

@@ -1,6 +1,7 @@
 #include "OfflineRenderer.h"
 
 #include "HostedParameters.h"
+#include "HostedState.h"
 #include "InputSignal.h"
 #include "PluginLoader.h"
 #include "ProgressMeter.h"
@@ -25,7 +26,7 @@ struct LevelStats
 
             for (int i = 0; i < numSamples; ++i)
             {
-                if (! std::isfinite (samples[i]))
+                if (!std::isfinite (samples[i]))
                 {
                     ++nonFinite;
                     continue;
@@ -56,7 +57,7 @@ juce::String channelText (int channels)
 // accepts it, else a mono input runs through stereo. 0 when nothing fits.
 int chooseLayout (juce::AudioPluginInstance& plugin, int inputChannels)
 {
-    const juce::Array<int> candidates = inputChannels == 1 ? juce::Array<int>{ 1, 2 }
+    const juce::Array<int> candidates = inputChannels == 1   ? juce::Array<int>{ 1, 2 }
                                         : inputChannels == 2 ? juce::Array<int>{ 2 }
                                                              : juce::Array<int>{};
 
@@ -67,8 +68,8 @@ int chooseLayout (juce::AudioPluginInstance& plugin, int inputChannels)
         layout.inputBuses.add (set);
         layout.outputBuses.add (set);
 
-        if (plugin.setBusesLayout (layout) && plugin.getTotalNumInputChannels () == channels
-            && plugin.getTotalNumOutputChannels () == channels)
+        if (plugin.setBusesLayout (layout) && plugin.getTotalNumInputChannels () == channels &&
+            plugin.getTotalNumOutputChannels () == channels)
             return channels;
     }
 
@@ -79,10 +80,26 @@ juce::File resolvePath (const std::string& path)
 {
     return juce::File::getCurrentWorkingDirectory ().getChildFile (juce::String (path));
 }
+
+// The hosted plug-in's own state chunk, or nothing when it cannot be had.
+std::optional<juce::MemoryBlock> chunkOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    return hostedstate::chunkFromVst3State (hostState);
+}
+
+void restoreChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
+{
+    const auto hostState = hostedstate::vst3StateForChunk (chunk);
+    plugin.setStateInformation (hostState.getData (), (int) hostState.getSize ());
+}
 } // namespace
 
 OfflineRenderer::OfflineRenderer (std::ostream& report, std::ostream& diagnostics, bool diagnosticsIsTerminal) :
-    out (report), err (diagnostics), errIsTerminal (diagnosticsIsTerminal)
+    out (report),
+    err (diagnostics),
+    errIsTerminal (diagnosticsIsTerminal)
 {
 }
 
@@ -113,6 +130,19 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
             return fail (error);
     }
 
+    const auto stateFile = arguments.statePath.empty () ? juce::File () : resolvePath (arguments.statePath);
+    const auto presetFile = arguments.presetPath.empty () ? juce::File () : resolvePath (arguments.presetPath);
+    const auto saveStateFile = arguments.saveStatePath.empty () ? juce::File () : resolvePath (arguments.saveStatePath);
+
+    if (saveStateFile != juce::File () &&
+        (saveStateFile == outputFile ||
+         (!arguments.inputPath.empty () && saveStateFile == resolvePath (arguments.inputPath))))
+        return fail ("the saved state would overwrite " + saveStateFile.getFullPathName ());
+
+    for (const auto& file : { stateFile, presetFile })
+        if (file != juce::File () && !file.existsAsFile ())
+            return fail ("cannot read " + file.getFullPathName ());
+
     const double sampleRate = input->getSampleRate ();
     const int blockSize = arguments.blockSize;
     const int fileChannels = input->getNumChannels ();
@@ -123,8 +153,8 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     auto plugin = loader.load (pluginFile, sampleRate, blockSize, error);
 
     if (plugin == nullptr)
-        return fail (error
-                     + (arguments.pluginPath.empty () ? "\n(install the VST3 there or name it with --plugin PATH)" : ""));
+        return fail (error +
+                     (arguments.pluginPath.empty () ? "\n(install the VST3 there or name it with --plugin PATH)" : ""));
 
     const auto& description = plugin->getPluginDescription ();
     out << "plug-in:  " << description.name << " " << description.version << " by " << description.manufacturerName
@@ -136,16 +166,63 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     const int pluginChannels = chooseLayout (*plugin, fileChannels);
 
     if (pluginChannels == 0)
-        return fail ("the plug-in cannot process " + channelText (fileChannels) + " audio"
-                     + (fileChannels > 2 ? " (only mono and stereo files can be rendered)" : ""));
+        return fail ("the plug-in cannot process " + channelText (fileChannels) + " audio" +
+                     (fileChannels > 2 ? " (only mono and stereo files can be rendered)" : ""));
 
     if (pluginChannels != fileChannels)
         out << "layout:   " << channelText (pluginChannels) << " (the plug-in refuses " << channelText (fileChannels)
             << "; the input is spread over both channels and the output mixed back)\n";
 
-    plugin->prepareToPlay (sampleRate, blockSize);
+    const bool needsState = stateFile != juce::File () || presetFile != juce::File () || saveStateFile != juce::File ();
 
-    // Values set before the first prepare would be reset to their defaults there.
+    if (needsState && description.pluginFormatName != "VST3")
+        return fail ("--state, --preset and --save-state need the VST3 plug-in, not " + description.pluginFormatName);
+
+    juce::AudioBuffer<float> buffer (pluginChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    // The plug-in sets every parameter to its default on its first prepare, and
+    // the VST3 wrapper reports those changes to the host through the message
+    // thread. Until one block has run and the messages are through, they would
+    // overwrite anything set here. So the state, the preset and the settings
+    // follow that, in this order.
+    plugin->prepareToPlay (sampleRate, blockSize);
+    buffer.clear ();
+    plugin->processBlock (buffer, midi);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    if (stateFile != juce::File ())
+    {
+        juce::MemoryBlock chunk;
+
+        if (!stateFile.loadFileAsData (chunk) || chunk.isEmpty ())
+            return fail ("cannot read the state " + stateFile.getFullPathName ());
+
+        restoreChunk (*plugin, chunk);
+        out << "state:    " << stateFile.getFullPathName () << " (" << (int) chunk.getSize () << " bytes)\n";
+    }
+
+    if (presetFile != juce::File ())
+    {
+        const auto preset = juce::parseXML (presetFile);
+
+        if (preset == nullptr || !preset->hasTagName ("Scorchbox_Preset"))
+            return fail (presetFile.getFullPathName () + " is not a Scorch Box preset");
+
+        const auto current = chunkOf (*plugin);
+        const auto currentElement = current ? hostedstate::presetElementOf (*current) : nullptr;
+        restoreChunk (*plugin, hostedstate::chunkForPreset (*preset, currentElement.get ()));
+
+        // The preset's name comes back in the plug-in's state once it has taken the preset.
+        const auto name = preset->getStringAttribute ("presetName");
+        const auto after = chunkOf (*plugin);
+        const auto afterElement = after ? hostedstate::presetElementOf (*after) : nullptr;
+
+        if (afterElement == nullptr || afterElement->getStringAttribute ("presetName") != name)
+            return fail ("the plug-in did not take the preset " + presetFile.getFullPathName ());
+
+        out << "preset:   " << presetFile.getFullPathName () << " (" << name.quoted () << ")\n";
+    }
+
     HostedParameters parameters (*plugin);
 
     for (const auto& setting : arguments.settings)
@@ -153,16 +230,13 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
         auto* parameter = parameters.find (setting.id);
 
         if (parameter == nullptr)
-            return fail ("unknown parameter ID '" + juce::String (setting.id)
-                         + "'; this plug-in has: " + parameters.describeAll ());
+            return fail ("unknown parameter ID '" + juce::String (setting.id) +
+                         "'; this plug-in has: " + parameters.describeAll ());
 
         parameter->setValue ((float) setting.value);
         out << "set:      " << setting.id << " = " << setting.value << " ("
             << parameter->getText ((float) setting.value, 64) << ")\n";
     }
-
-    juce::AudioBuffer<float> buffer (pluginChannels, blockSize);
-    juce::MidiBuffer midi;
 
     for (int done = 0; done < (int) (preRollSeconds * sampleRate); done += blockSize)
     {
@@ -200,7 +274,7 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     {
         const int numSamples = (int) juce::jmin ((juce::int64) blockSize, toProcess - processed);
 
-        if (! input->readNext (fileBlock, numSamples))
+        if (!input->readNext (fileBlock, numSamples))
             return fail ("reading the input failed at sample " + juce::String (processed));
 
         buffer.setSize (pluginChannels, numSamples, false, false, true);
@@ -222,14 +296,15 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
         }
 
         // The first `latency` processed samples come before the input's first.
-        const int skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, (juce::int64) latency - processed);
+        const int skip =
+            (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, (juce::int64) latency - processed);
         const int keep = (int) juce::jmin ((juce::int64) (numSamples - skip), length - written);
 
         if (keep > 0)
         {
             stats.add (fileBlock, skip, keep);
 
-            if (! writer->writeFromAudioSampleBuffer (fileBlock, skip, keep))
+            if (!writer->writeFromAudioSampleBuffer (fileBlock, skip, keep))
                 return fail ("writing " + outputFile.getFullPathName () + " failed");
 
             written += keep;
@@ -240,16 +315,28 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     }
 
     progress.finish ();
+
+    if (saveStateFile != juce::File ())
+    {
+        const auto chunk = chunkOf (*plugin);
+
+        if (!chunk || !saveStateFile.replaceWithData (chunk->getData (), chunk->getSize ()))
+            return fail ("cannot write the state to " + saveStateFile.getFullPathName ());
+    }
+
     plugin->releaseResources ();
     writer.reset ();
 
-    if (! temporary.overwriteTargetFileWithTemporary ())
+    if (!temporary.overwriteTargetFileWithTemporary ())
         return fail ("cannot write " + outputFile.getFullPathName ());
 
     out << "output:   " << outputFile.getFullPathName () << " (24-bit WAV, " << sampleRate << " Hz, "
         << channelText (fileChannels) << ", " << written << " samples)\n";
     out << "peak:     " << stats.peakText () << "\n";
     out << "rms:      " << stats.rmsText () << "\n";
+
+    if (saveStateFile != juce::File ())
+        out << "state:    saved to " << saveStateFile.getFullPathName () << "\n";
 
     if (plugin->getLatencySamples () != latency)
         err << "scorchbox-render: warning: the plug-in changed its latency to " << plugin->getLatencySamples ()

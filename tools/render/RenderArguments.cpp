@@ -33,7 +33,7 @@ bool parseDouble (const std::string& text, double& result)
 
 bool parseInt (const std::string& text, long& result)
 {
-    if (text.empty () || ! (std::isdigit (static_cast<unsigned char> (text.front ())) || text.front () == '-'))
+    if (text.empty () || !(std::isdigit (static_cast<unsigned char> (text.front ())) || text.front () == '-'))
         return false;
 
     char* end = nullptr;
@@ -48,7 +48,7 @@ bool isParameterId (const std::string& id)
         return false;
 
     for (const char c : id)
-        if (! (std::isalnum (static_cast<unsigned char> (c)) || c == '_'))
+        if (!(std::isalnum (static_cast<unsigned char> (c)) || c == '_'))
             return false;
 
     return true;
@@ -64,10 +64,10 @@ std::string applySetting (RenderArguments& arguments, const std::string& value)
     RenderArguments::ParameterSetting setting;
     setting.id = value.substr (0, equals);
 
-    if (! isParameterId (setting.id))
+    if (!isParameterId (setting.id))
         return "--set: '" + setting.id + "' is not a parameter ID (letters, digits and _ only, e.g. GAIN)";
 
-    if (! parseDouble (value.substr (equals + 1), setting.value) || setting.value < 0.0 || setting.value > 1.0)
+    if (!parseDouble (value.substr (equals + 1), setting.value) || setting.value < 0.0 || setting.value > 1.0)
         return "--set " + setting.id + ": '" + value.substr (equals + 1) + "' is not a normalised value from 0 to 1";
 
     for (const auto& existing : arguments.settings)
@@ -82,10 +82,9 @@ std::string applyBlockSize (RenderArguments& arguments, const std::string& value
 {
     long size = 0;
 
-    if (! parseInt (value, size) || size < RenderArguments::minimumBlockSize
-        || size > RenderArguments::maximumBlockSize)
-        return "--block expects a whole number of samples from " + std::to_string (RenderArguments::minimumBlockSize)
-               + " to " + std::to_string (RenderArguments::maximumBlockSize) + " (got '" + value + "')";
+    if (!parseInt (value, size) || size < RenderArguments::minimumBlockSize || size > RenderArguments::maximumBlockSize)
+        return "--block expects a whole number of samples from " + std::to_string (RenderArguments::minimumBlockSize) +
+               " to " + std::to_string (RenderArguments::maximumBlockSize) + " (got '" + value + "')";
 
     arguments.blockSize = static_cast<int> (size);
     return {};
@@ -96,7 +95,7 @@ std::string requireNonEmpty (const std::string& option, const std::string& value
     return value.empty () ? option + " expects a file name" : std::string ();
 }
 
-// One row per option; later options (presets, saved states) slot in here.
+// One row per option.
 const std::vector<Option>& options ()
 {
     static const std::vector<Option> table{
@@ -117,6 +116,24 @@ const std::vector<Option>& options ()
           {
               a.pluginPath = v;
               return requireNonEmpty ("--plugin", v);
+          } },
+        { "--state", true, false,
+          [] (RenderArguments& a, const std::string& v)
+          {
+              a.statePath = v;
+              return requireNonEmpty ("--state", v);
+          } },
+        { "--preset", true, false,
+          [] (RenderArguments& a, const std::string& v)
+          {
+              a.presetPath = v;
+              return requireNonEmpty ("--preset", v);
+          } },
+        { "--save-state", true, false,
+          [] (RenderArguments& a, const std::string& v)
+          {
+              a.saveStatePath = v;
+              return requireNonEmpty ("--save-state", v);
           } },
         { "--set", true, true, applySetting },
         { "--block", true, false, applyBlockSize },
@@ -161,9 +178,9 @@ RenderArguments::ParseResult RenderArguments::parse (const std::vector<std::stri
 
         if (optionsEnded || arg.empty () || arg[0] != '-' || arg == "-")
         {
-            if (! arguments.inputPath.empty ())
-                result.error = "only one input file can be rendered at a time ('" + arguments.inputPath + "' and '"
-                               + arg + "')";
+            if (!arguments.inputPath.empty ())
+                result.error =
+                    "only one input file can be rendered at a time ('" + arguments.inputPath + "' and '" + arg + "')";
             else if (arg.empty ())
                 result.error = "the input file name is empty";
             else
@@ -187,7 +204,7 @@ RenderArguments::ParseResult RenderArguments::parse (const std::vector<std::stri
             continue;
         }
 
-        if (! option->repeatable)
+        if (!option->repeatable)
         {
             for (const auto& previous : seen)
                 if (previous == option->name)
@@ -195,7 +212,7 @@ RenderArguments::ParseResult RenderArguments::parse (const std::vector<std::stri
 
             seen.emplace_back (option->name);
 
-            if (! result.ok ())
+            if (!result.ok ())
                 continue;
         }
 
@@ -225,12 +242,20 @@ RenderArguments::ParseResult RenderArguments::parse (const std::vector<std::stri
     if (result.ok () && arguments.outputPath.empty ())
         arguments.outputPath = arguments.inputPath.empty () ? demoOutputPath : defaultOutputFor (arguments.inputPath);
 
+    // The same name twice would overwrite one file with the other; paths that
+    // differ in text but name one file are caught when the files are opened.
+    if (result.ok () && !arguments.saveStatePath.empty () &&
+        (arguments.saveStatePath == arguments.outputPath || arguments.saveStatePath == arguments.inputPath))
+        result.error = "--save-state " + arguments.saveStatePath + " would overwrite the " +
+                       (arguments.saveStatePath == arguments.outputPath ? "output" : "input");
+
     return result;
 }
 
 std::string RenderArguments::usage (const std::string& programName)
 {
-    return "Usage: " + programName + " [options] [INPUT]\n"
+    return "Usage: " + programName +
+           " [options] [INPUT]\n"
            "\n"
            "Renders an audio file through the Scorch Box plug-in, hosted the way a\n"
            "DAW hosts it, and writes the result as a 24-bit WAV file at the input's\n"
@@ -241,29 +266,40 @@ std::string RenderArguments::usage (const std::string& programName)
            "                      riff, mono, 44.1 kHz) is rendered.\n"
            "\n"
            "Options:\n"
-           "  -o, --output FILE   where to write the WAV file (default: ./"
-           + std::string (demoOutputPath)
-           + " for the\n"
-             "                      demo, ./<input name>-scorchbox.wav otherwise)\n"
-             "  --plugin PATH       the VST3 (or LV2) bundle to host\n"
-             "                      (default: ~/.vst3/Scorch Box.vst3)\n"
-             "  --set ID=VALUE      set a parameter before rendering, by its ID, with a\n"
-             "                      normalised value from 0 to 1; repeatable, e.g.\n"
-             "                      --set GAIN=0.8 --set HQ=1\n"
-             "                      IDs: POWER GAIN BASS MID TREB VOL IGAIN OGAIN MIX HQ\n"
-             "                      GATE MODS\n"
-             "  --block N           block size in samples (default 512)\n"
-             "  -h, --help          show this help\n"
-             "\n"
-             "Before the input, the plug-in runs on a moment of silence so that its\n"
-             "controls settle. The latency it reports is trimmed from the start of the\n"
-             "output, so the output lines up with the input sample for sample.\n"
-             "Afterwards the peak and RMS level of the output (dBFS) and the reported\n"
-             "latency are printed. A progress display appears on stderr for inputs\n"
-             "longer than a few seconds.\n"
-             "\n"
-             "Exit status: 0 on success, 1 when rendering fails (plug-in missing or not\n"
-             "loadable, unreadable input, unknown parameter, unwritable output), 2 for\n"
-             "an invalid command line.\n";
+           "  -o, --output FILE   where to write the WAV file (default: ./" +
+           std::string (demoOutputPath) +
+           " for the\n"
+           "                      demo, ./<input name>-scorchbox.wav otherwise)\n"
+           "  --plugin PATH       the VST3 (or LV2) bundle to host\n"
+           "                      (default: ~/.vst3/Scorch Box.vst3)\n"
+           "  --state FILE        restore a state chunk before rendering: the plug-in's\n"
+           "                      own state (as --save-state writes it) or a state of\n"
+           "                      JUCE's VST3 hosting\n"
+           "  --preset FILE       load a Scorch Box preset (.kvp) before rendering, as\n"
+           "                      the preset menu does: every control from the file,\n"
+           "                      HQ and the editor size unchanged\n"
+           "  --set ID=VALUE      set a parameter before rendering, by its ID, with a\n"
+           "                      normalised value from 0 to 1; repeatable, e.g.\n"
+           "                      --set GAIN=0.8 --set HQ=1\n"
+           "                      IDs: POWER GAIN BASS MID TREB VOL IGAIN OGAIN MIX HQ\n"
+           "                      GATE MODS\n"
+           "  --save-state FILE   write the plug-in's state chunk after rendering (the\n"
+           "                      bytes a host stores in its project; --state reads it)\n"
+           "  --block N           block size in samples (default 512)\n"
+           "  -h, --help          show this help\n"
+           "\n"
+           "--state, --preset and --set apply in that order, so each can adjust the\n"
+           "one before; they and --save-state need the VST3 plug-in.\n"
+           "\n"
+           "Before the input, the plug-in runs on a moment of silence so that its\n"
+           "controls settle. The latency it reports is trimmed from the start of the\n"
+           "output, so the output lines up with the input sample for sample.\n"
+           "Afterwards the peak and RMS level of the output (dBFS) and the reported\n"
+           "latency are printed. A progress display appears on stderr for inputs\n"
+           "longer than a few seconds.\n"
+           "\n"
+           "Exit status: 0 on success, 1 when rendering fails (plug-in missing or not\n"
+           "loadable, unreadable input, preset or state, unknown parameter,\n"
+           "unwritable output or state), 2 for an invalid command line.\n";
 }
 } // namespace korvinate

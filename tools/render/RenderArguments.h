@@ -17,9 +17,12 @@ struct RenderArguments
 
     struct ParseResult;
 
-    std::string inputPath;  // empty: the built-in demo riff
-    std::string outputPath; // always set after parsing (defaults filled in)
-    std::string pluginPath; // empty: the installed VST3
+    std::string inputPath;     // empty: the built-in demo riff
+    std::string outputPath;    // always set after parsing (defaults filled in)
+    std::string pluginPath;    // empty: the installed VST3
+    std::string statePath;     // --state: a state chunk to restore before rendering
+    std::string presetPath;    // --preset: a .kvp preset to load before rendering
+    std::string saveStatePath; // --save-state: where to write the state after rendering
     std::vector<ParameterSetting> settings;
     int blockSize = 512;
     bool showHelp = false;
