@@ -73,10 +73,13 @@ done
 echo "fuzz.sh: running ${targets[*]} for $seconds s"
 
 status=0
+passed=0
+failed=0
 for target in "${targets[@]}"; do
     run="$build/fuzz-runs/$target"
     if ! wait "${pids[$target]}"; then
         status=1
+        failed=$((failed + 1))
         echo "fuzz.sh: $target FAILED; the input is in $run (crash-*, timeout-* or oom-*), the log in $run/log.txt:" >&2
         grep -E "ERROR|SUMMARY|runtime error|check failed|Test unit written" "$run/log.txt" >&2 || tail -30 "$run/log.txt" >&2
         continue
@@ -84,8 +87,10 @@ for target in "${targets[@]}"; do
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/log.txt" | tail -1)"
     rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$run/log.txt" | tail -1)"
     coverage="$(grep -o 'cov: [0-9]*' "$run/log.txt" | tail -1 || true)"
+    passed=$((passed + 1))
     echo "fuzz.sh: $target passed: $runs inputs in $seconds s ($rate/s, $coverage)"
 done
 
 echo "fuzz.sh: finished in $((SECONDS - started)) s"
+echo "fuzz: $passed passed, $failed failed"
 exit $status

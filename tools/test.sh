@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything (Release, with tests and benchmarks) and runs every test.
+# Builds everything (Release, with tests and benchmarks) and runs every test,
+# then fuzzes the state, preset and settings readers for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs="$(nproc)"
 # Lets ccache reuse objects across clones of the repository in other folders.
 export CCACHE_BASEDIR="$root"
+# The LV2 build step instantiates the plug-in, which reads and writes its
+# settings: keep that away from the machine's real documents folder.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+export SCORCHBOX_DOCUMENTS_DIR="$scratch/documents"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCORCHBOX_TESTS=ON -DSCORCHBOX_BENCHMARKS=ON
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
+bash "$root/tools/fuzz.sh" 60
