@@ -255,7 +255,7 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     if (auto stream = temporary.getFile ().createOutputStream ())
     {
         writer.reset (juce::WavAudioFormat ().createWriterFor (stream.get (), sampleRate, (unsigned int) fileChannels,
-                                                               24, {}, 0));
+                                                               32, {}, 0));
         if (writer != nullptr)
             stream.release (); // now owned by the writer
     }
@@ -330,7 +330,7 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     if (!temporary.overwriteTargetFileWithTemporary ())
         return fail ("cannot write " + outputFile.getFullPathName ());
 
-    out << "output:   " << outputFile.getFullPathName () << " (24-bit WAV, " << sampleRate << " Hz, "
+    out << "output:   " << outputFile.getFullPathName () << " (32-bit float WAV, " << sampleRate << " Hz, "
         << channelText (fileChannels) << ", " << written << " samples)\n";
     out << "peak:     " << stats.peakText () << "\n";
     out << "rms:      " << stats.rmsText () << "\n";
