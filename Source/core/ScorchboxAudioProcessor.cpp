@@ -1,5 +1,7 @@
 #include "core/ScorchboxAudioProcessor.h"
 
+#include "editor/ScorchboxAudioProcessorEditor.h"
+
 #include "storage/StateEnvelope.h"
 
 namespace
@@ -242,8 +244,7 @@ void ScorchboxAudioProcessor::reset ()
 
 juce::AudioProcessorEditor* ScorchboxAudioProcessor::createEditor ()
 {
-    // The pedal's own editor replaces this generic one once it exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ScorchboxAudioProcessorEditor (*this);
 }
 
 bool ScorchboxAudioProcessor::hasEditor () const
