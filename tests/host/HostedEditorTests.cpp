@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <memory>
 
 namespace
@@ -157,5 +160,153 @@ TEST_F (HostedEditor, ProcessingGoesOnWithTheWindowOpenAndAfterItCloses)
         runBlocks ();
     }
     EXPECT_FLOAT_EQ (parameters.find ("GAIN")->getValue (), 0.8f);
+}
+
+// Real pointer input on the virtual display, delivered by the X server to
+// whatever window is under the pointer, as a user's mouse would be.
+class Pointer
+{
+public:
+    Pointer () : display (XOpenDisplay (nullptr)) {}
+    ~Pointer ()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isAvailable () const { return display != nullptr; }
+
+    void moveTo (juce::Point<int> screen)
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, 0);
+        settle ();
+    }
+
+    void press (unsigned int button = 1)
+    {
+        XTestFakeButtonEvent (display, button, True, 0);
+        settle ();
+    }
+
+    void release (unsigned int button = 1)
+    {
+        XTestFakeButtonEvent (display, button, False, 0);
+        settle ();
+    }
+
+    void click (juce::Point<int> screen)
+    {
+        moveTo (screen);
+        press ();
+        release ();
+    }
+
+    void drag (juce::Point<int> from, juce::Point<int> by)
+    {
+        moveTo (from);
+        press ();
+        for (int step = 1; step <= 10; ++step)
+            moveTo (from + by * step / 10);
+        release ();
+    }
+
+private:
+    void settle ()
+    {
+        XFlush (display);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (40);
+    }
+
+    Display* display = nullptr;
+};
+
+struct GestureCounter : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins.add (index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends.add (index); }
+
+    juce::Array<int> begins, ends;
+};
+
+class HostedEditorInput : public HostedEditor
+{
+protected:
+    // A point of the window in design units (700 x 600) on the screen.
+    juce::Point<int> screenPoint (int x, int y) const
+    {
+        return editor->getScreenPosition () +
+               juce::Point<int> (x * editor->getWidth () / 700, y * editor->getHeight () / 600);
+    }
+
+    float valueOf (const char* id) const { return HostedParameters (*plugin).find (id)->getValue (); }
+
+    Pointer pointer;
+};
+
+TEST_F (HostedEditorInput, AClickOnTheFootswitchTogglesPower)
+{
+    ASSERT_TRUE (pointer.isAvailable ());
+    open ();
+    const auto footswitch = screenPoint (319 + 28, 348 + 26);
+    ASSERT_EQ (valueOf ("POWER"), 1.0f);
+
+    pointer.click (footswitch);
+    EXPECT_EQ (valueOf ("POWER"), 0.0f);
+    pointer.click (footswitch);
+    EXPECT_EQ (valueOf ("POWER"), 1.0f);
+}
+
+TEST_F (HostedEditorInput, TheWheelOverTheFootswitchChangesNothing)
+{
+    ASSERT_TRUE (pointer.isAvailable ());
+    open ();
+    pointer.moveTo (screenPoint (319 + 28, 348 + 26));
+    for (unsigned int button : { 4u, 5u, 4u, 4u })
+    {
+        pointer.press (button);
+        pointer.release (button);
+    }
+    EXPECT_EQ (valueOf ("POWER"), 1.0f);
+}
+
+TEST_F (HostedEditorInput, DraggingAKnobChangesItsParameterInsideOneGesture)
+{
+    ASSERT_TRUE (pointer.isAvailable ());
+    open ();
+    GestureCounter gestures;
+    plugin->addListener (&gestures);
+    const float before = valueOf ("GAIN");
+
+    pointer.drag (screenPoint (181 + 28, 95 + 29), { 0, -60 });
+    pump ();
+
+    EXPECT_GT (valueOf ("GAIN"), before);
+    const int gain = HostedParameters (*plugin).find ("GAIN")->getParameterIndex ();
+    EXPECT_EQ (gestures.begins, juce::Array<int> (gain));
+    EXPECT_EQ (gestures.ends, juce::Array<int> (gain));
+    plugin->removeListener (&gestures);
+}
+
+TEST_F (HostedEditorInput, ADoubleClickOnTheResizeCornerRestoresTheDesignSize)
+{
+    ASSERT_TRUE (pointer.isAvailable ());
+    open ();
+    hostResizesTo (1050, 900);
+    ASSERT_NEAR (editor->getWidth (), 1050, 1);
+
+    const auto corner =
+        editor->getScreenPosition () + juce::Point<int> (editor->getWidth () - 4, editor->getHeight () - 4);
+    pointer.moveTo (corner);
+    for (int i = 0; i < 2; ++i)
+    {
+        pointer.press ();
+        pointer.release ();
+    }
+    pump (200);
+
+    EXPECT_EQ (juce::Point<int> (editor->getWidth (), editor->getHeight ()), juce::Point<int> (700, 600));
+    EXPECT_EQ (storedSize (), juce::Point<int> (700, 600));
 }
 } // namespace
