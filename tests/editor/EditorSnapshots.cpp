@@ -87,6 +87,20 @@ int main (int argc, char** argv)
             juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
         }
 
+        // The settings window: with its title bar when it can open on a display.
+        auto& settingsWindow = editor.getSettingsWindow ();
+        juce::Component* settingsView = &settingsWindow.getPanel ();
+        if (editor.isOnDesktop ())
+        {
+            settingsWindow.show ();
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+            settingsView = &settingsWindow.getDocumentWindow ();
+        }
+        const auto settingsFile = folder.getChildFile ("editor-settings.png");
+        failures += writeSnapshot (*settingsView, settingsFile) ? 0 : 1;
+        std::cout << settingsFile.getFullPathName () << "\n";
+        settingsWindow.hide ();
+
         if (editor.isOnDesktop ())
             editor.removeFromDesktop ();
 
