@@ -48,7 +48,18 @@ public:
 
     // Processes n samples in place at the model's rate.
     void process (float* samples, int n, float inputGain, float outputGain) noexcept;
+    // One sample, written step by step; process() and processChannels() give
+    // exactly its results.
     float processSample (float x, float inputGain, float outputGain) noexcept;
+
+    // Processes n samples of one or two channels in place, channel c with
+    // models[c], at the models' rate. The arithmetic per sample is that of
+    // processSample; both channels run in one pass, and the tone coefficients
+    // are evaluated once for both when the two models' tone controls are in
+    // step (as they are whenever both models received the same controls since
+    // the same prepare).
+    static void processChannels (CircuitModel* const* models, float* const* channels, int numChannels, int n,
+                                 float inputGain, float outputGain) noexcept;
 
     // Inspection (tests, editor-independent).
     double getRate () const noexcept { return rate; }
@@ -73,6 +84,21 @@ public:
     double getSmoothedVolume () const noexcept { return sV; }
 
 private:
+    // Working storage of processChannels, per run of up to `chunk` samples.
+    struct Scratch
+    {
+        static constexpr int chunk = 64;
+        static constexpr int numCoefficients = 2 * (ToneNetwork::order + 1); // a0..a5, b0..b5
+        alignas (16) double controls[4][chunk];                              // sB, sM, sT, sV per sample
+        alignas (16) double coefficients[numCoefficients][chunk];            // a0..a5, b0..b5 per sample
+        alignas (16) float fade[chunk];                                      // fade factor per sample
+    };
+
+    static bool toneControlsInStep (const CircuitModel& a, const CircuitModel& b) noexcept;
+    void computeToneCoefficients (int n) noexcept;
+    void fillFade (int n) noexcept;
+    bool canRunKernel () const noexcept;
+
     void loadComponents (int circuitIndex) noexcept;
     void setFixedLowPasses () noexcept;  // S3, S6
     void setComponentStages () noexcept; // S1, S2, S5, S7, S8, S10
@@ -98,4 +124,5 @@ private:
     bool fadeActive = false;
     int fadeCounter = 0, fadeLength = 0;
     float fadeStep = 0.0f;
+    Scratch scratch;
 };

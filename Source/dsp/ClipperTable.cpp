@@ -8,7 +8,7 @@ ClipperTable::ClipperTable () :
     negative (low, high),
     numEntries (DiodeTable::lengthForRange (low, high))
 {
-    entries.assign ((size_t) numEntries, 0.0f);
+    entries.assign ((size_t) numEntries + 1, 0.0f);
     setDiodes (DiodeModel::A, DiodeModel::N);
 }
 

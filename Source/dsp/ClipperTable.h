@@ -38,6 +38,9 @@ public:
 
     int size () const noexcept { return numEntries; }
     float entry (int i) const noexcept { return entries[(std::size_t) i]; }
+    // The size() entries followed by one 0, the value read() gives beyond the
+    // last entry: a read of a clamped input may then load index i0 + 1 directly.
+    const float* paddedEntries () const noexcept { return entries.data (); }
     const DiodeTable& positiveHalf () const noexcept { return positive; }
     const DiodeTable& negativeHalf () const noexcept { return negative; }
     DiodeModel getPositiveModel () const noexcept { return positiveModel; }
@@ -50,7 +53,7 @@ private:
     DiodeTable positive, negative;
     DiodeModel positiveModel = DiodeModel::A, negativeModel = DiodeModel::N;
     int numEntries;
-    std::vector<float> entries;
+    std::vector<float> entries; // numEntries values and a trailing 0
 };
 
 // Clipper tables solved ahead of time (in prepareToPlay) for both positive-side

@@ -24,37 +24,3 @@ void DryDelayLine::prepareReallocating (int newSize)
     size = newSize;
     writeIndex = 0;
 }
-
-float DryDelayLine::read (float delay) const noexcept
-{
-    if (size <= 0)
-        return 0.0f;
-
-    const float fsize = (float) size;
-    float position = (float) writeIndex - delay;
-    if (position >= fsize)
-        position -= fsize;
-    if (position < 0.0f)
-        position += fsize;
-
-    int i0 = (int) position;
-    const float frac = position - (float) i0;
-    while (i0 >= size)
-        i0 -= size;
-    while (i0 < 0)
-        i0 += size;
-    int i1 = i0 + 1;
-    while (i1 >= size)
-        i1 -= size;
-
-    return (1.0f - frac) * buffer[(size_t) i0] + frac * buffer[(size_t) i1];
-}
-
-void DryDelayLine::write (float sample) noexcept
-{
-    if (size <= 0)
-        return;
-    const int index = writeIndex % size;
-    buffer[(size_t) index] = sample;
-    writeIndex = index + 1;
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // Latency-compensated copy of the dry input: in HQ the wet path is late by the
@@ -19,8 +20,41 @@ public:
 
     // Linear-interpolated read `delay` samples back; read before writing the
     // same sample, so a delay of 1 returns the previous sample.
-    float read (float delay) const noexcept;
-    void write (float sample) noexcept;
+    float read (float delay) const noexcept
+    {
+        if (size <= 0)
+            return 0.0f;
+
+        const float fsize = (float) size;
+        float position = (float) writeIndex - delay;
+        if (position >= fsize)
+            position -= fsize;
+        if (position < 0.0f)
+            position += fsize;
+
+        int i0 = (int) position;
+        const float frac = position - (float) i0;
+        while (i0 >= size)
+            i0 -= size;
+        while (i0 < 0)
+            i0 += size;
+        int i1 = i0 + 1;
+        while (i1 >= size)
+            i1 -= size;
+
+        return (1.0f - frac) * buffer[(std::size_t) i0] + frac * buffer[(std::size_t) i1];
+    }
+
+    void write (float sample) noexcept
+    {
+        if (size <= 0)
+            return;
+        // The write index stays within [0, size], so the remainder is only
+        // needed at the end of the line.
+        const int index = writeIndex < size ? writeIndex : writeIndex % size;
+        buffer[(std::size_t) index] = sample;
+        writeIndex = index + 1;
+    }
 
     int getSize () const noexcept { return size; }
     int getWriteIndex () const noexcept { return writeIndex; }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 // The pedal's noise gate: a smooth peak envelope of the key
 // compared with a linear threshold, a 3 ms hold in both directions, and
 // attack/release coefficients that follow the key's squared crest factor.
@@ -14,7 +18,56 @@ public:
     void prepare (double fs) noexcept;
 
     // Returns the gated sample x for key k.
-    float processSample (float k, float x) noexcept;
+    float processSample (float k, float x) noexcept
+    {
+        if (adaptive)
+        {
+            const float cf2 = squaredCrestFactor (k);
+            A = coefficient (attackTime (cf2));
+            if (equalBaseTimes)
+                B = minimumTimeRelease;
+            else
+            {
+                const float tR = std::max (3.0f, 2.0f * T2 / cf2 - 2.0f * T1 / cf2);
+                B = coefficient (tR);
+            }
+        }
+        return applyGain (k, x);
+    }
+
+    // processSample over n samples: samples[i] = processSample (keys[i], samples[i]).
+    void process (const float* keys, float* samples, int n) noexcept
+    {
+        // A local copy keeps the state in registers: the sample stores cannot
+        // reach it.
+        NoiseGate local = *this;
+        if (adaptive && equalBaseTimes)
+        {
+            // The same steps in passes over runs of samples: the detector and
+            // the attack times (they depend on the key only), the attack
+            // coefficients, then envelope and gain.
+            constexpr int run = 64;
+            float attack[run];
+            for (int start = 0; start < n; start += run)
+            {
+                const int count = std::min (run, n - start);
+                for (int i = 0; i < count; ++i)
+                    attack[i] = local.attackTime (local.squaredCrestFactor (keys[start + i]));
+                for (int i = 0; i < count; ++i)
+                    attack[i] = local.coefficient (attack[i]);
+                local.B = local.minimumTimeRelease;
+                for (int i = 0; i < count; ++i)
+                {
+                    local.A = attack[i];
+                    samples[start + i] = local.applyGain (keys[start + i], samples[start + i]);
+                }
+            }
+        }
+        else
+            for (int i = 0; i < n; ++i)
+                samples[i] = local.processSample (keys[i], samples[i]);
+        *this = local;
+    }
 
     void setThreshold (float linear) noexcept { threshold = linear; }
     float getThreshold () const noexcept { return threshold; }
@@ -30,6 +83,51 @@ public:
     int getOpenCounter () const noexcept { return openCounter; }
 
 private:
+    // Steps of processSample. The detector: updates the peak and mean of the
+    // squared key and returns the squared crest factor.
+    float squaredCrestFactor (float k) noexcept
+    {
+        const float k2 = k * k;
+        pk = std::max (std::fabs (k2) * (1.0f - c) + pk * c, k2);
+        ms = (float) ((double) ((1.0f - c) * k2 + c * ms) + 1e-13);
+        return (float) ((double) (pk / ms) + 1e-13);
+    }
+
+    float attackTime (float cf2) const noexcept { return std::max (3.0f, 2.0f * T1 / cf2); }
+
+    // The one-pole coefficient of a time in ms.
+    float coefficient (float timeMs) const noexcept { return (float) std::exp (-1.0 / ((double) timeMs * fs * 0.001)); }
+
+    // Envelope, target and gain with the current A and B.
+    float applyGain (float k, float x) noexcept
+    {
+        env = (float) ((double) std::max (std::fabs (k) - env, 0.0f) * (1.0 - (double) A) + (double) B * (double) env);
+
+        const float target = env < threshold ? 0.0f : 1.0f;
+
+        // The counters saturate instead of overflowing after hours of one state;
+        // once past the hold their exact value no longer matters.
+        if (previousGain > target)
+        {
+            openCounter = 0;
+            if (closeCounter < INT_MAX)
+                ++closeCounter;
+            if (!(hold > (float) closeCounter))
+                gain = A * gain + (1.0f - A) * target;
+        }
+        else
+        {
+            closeCounter = 0;
+            if (openCounter < INT_MAX)
+                ++openCounter;
+            if (!(hold > (float) openCounter))
+                gain = B * gain + (1.0f - B) * target;
+        }
+        previousGain = gain;
+
+        return gain * x;
+    }
+
     double fs = 44100.0;
     float A = 0.0f, B = 0.0f;
     float threshold = 0.0f;
@@ -42,4 +140,9 @@ private:
     float pk = 0.0f, ms = 1.0f;
     float T1 = 0.0f, T2 = 0.0f;
     float attackMs = 0.0f, releaseMs = 0.0f;
+    // With T1 = T2 the release time 2 T2 / cf2 - 2 T1 / cf2 is 0 (or NaN)
+    // whatever the key, so tR is always the 3 ms minimum and B this constant,
+    // computed from the same expression once per prepare.
+    bool equalBaseTimes = false;
+    float minimumTimeRelease = 0.0f;
 };

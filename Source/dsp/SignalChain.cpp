@@ -159,32 +159,44 @@ void SignalChain::copyDry (const float* const* channels, int numBufferChannels, 
 void SignalChain::processCircuit (float* const* channels, int numProcessed, int n) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
+    CircuitModel* const modelPointers[numChannels] = { &models[0], &models[1] };
 
     if (hqActive)
     {
         juce::dsp::AudioBlock<float> block (channels, (size_t) numProcessed, (size_t) n);
         auto up = oversampler->processSamplesUp (block);
+        float* upChannels[numChannels] = {};
         for (int c = 0; c < numProcessed; ++c)
-            models[(size_t) c].process (up.getChannelPointer ((size_t) c), (int) up.getNumSamples (), inputGain,
-                                        outputGain);
+            upChannels[c] = up.getChannelPointer ((size_t) c);
+        CircuitModel::processChannels (modelPointers, upChannels, numProcessed, (int) up.getNumSamples (), inputGain,
+                                       outputGain);
         oversampler->processSamplesDown (block);
     }
     else
     {
-        for (int c = 0; c < numProcessed; ++c)
-            models[(size_t) c].process (channels[c], n, inputGain, outputGain);
+        CircuitModel::processChannels (modelPointers, channels, numProcessed, n, inputGain, outputGain);
     }
 }
 
-void SignalChain::processOutputMix (float* const* channels, int numProcessed, int n) noexcept
+namespace
 {
+// The output mix of n samples; the dry signal comes from the delay lines when
+// Delayed (HQ), else straight from the dry copy. Both delay lines are written
+// in either case.
+template <bool Delayed>
+void mixBlock (float* const* channels, const float* const* dry, int numProcessed, int n, float latency,
+               std::array<DryDelayLine, SignalChain::numChannels>& dryDelay, ControlSmoother& mixSmoother,
+               ControlSmoother& powerSmoother) noexcept
+{
+    // Local copies stay in registers: the sample stores cannot reach them.
+    ControlSmoother mix = mixSmoother, power = powerSmoother;
     for (int i = 0; i < n; ++i)
     {
-        float dry[numChannels] = {};
+        float dryValue[SignalChain::numChannels] = {};
         for (int c = 0; c < numProcessed; ++c)
         {
-            const float input = dryBuffer.getSample (c, i);
-            dry[c] = hqActive ? dryDelay[(size_t) c].read (getFractionalLatency ()) : input;
+            const float input = dry[c][i];
+            dryValue[c] = Delayed ? dryDelay[(size_t) c].read (latency) : input;
             dryDelay[(size_t) c].write (input);
         }
 
@@ -194,9 +206,26 @@ void SignalChain::processOutputMix (float* const* channels, int numProcessed, in
         for (int c = 0; c < numProcessed; ++c)
         {
             const float wet = channels[c][i];
-            channels[c][i] = (wet * m + dry[c] * (1.0f - m)) * pw + dry[c] * (1.0f - pw);
+            channels[c][i] = (wet * m + dryValue[c] * (1.0f - m)) * pw + dryValue[c] * (1.0f - pw);
         }
     }
+    mixSmoother = mix;
+    powerSmoother = power;
+}
+} // namespace
+
+void SignalChain::processOutputMix (float* const* channels, int numProcessed, int n) noexcept
+{
+    const int count = std::min (numProcessed, numChannels);
+    const float* dry[numChannels] = {};
+    for (int c = 0; c < count; ++c)
+        dry[c] = dryBuffer.getReadPointer (c);
+
+    // The oversampler's latency is the same for every sample of the block.
+    if (hqActive)
+        mixBlock<true> (channels, dry, count, n, getFractionalLatency (), dryDelay, mix, power);
+    else
+        mixBlock<false> (channels, dry, count, n, 0.0f, dryDelay, mix, power);
 }
 
 void SignalChain::processGate (float* const* channels, int numProcessed, int n) noexcept
@@ -204,16 +233,30 @@ void SignalChain::processGate (float* const* channels, int numProcessed, int n) 
     if (!gateOn)
         return;
 
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < numProcessed; ++c)
+    // Per channel (the channels are independent), in runs: the high-passed
+    // keys of the run, then the gate.
+    constexpr int run = 64;
+    float keys[run];
+    for (int c = 0; c < std::min (numProcessed, numChannels); ++c)
+    {
+        const float* dry = dryBuffer.getReadPointer (c);
+        const float g = sideCoefficient[(size_t) c];
+        const float gPlusOne = g + 1.0f;
+        float s = sideState[(size_t) c];
+        for (int start = 0; start < n; start += run)
         {
-            const float key = dryBuffer.getSample (c, i);
-            const float g = sideCoefficient[(size_t) c];
-            float& s = sideState[(size_t) c];
-            const float lp = (g * key + s) / (g + 1.0f);
-            s = 2.0f * lp - s;
-            channels[c][i] = gates[(size_t) c].processSample (key - lp, channels[c][i]);
+            const int count = std::min (run, n - start);
+            for (int i = 0; i < count; ++i)
+            {
+                const float key = dry[start + i];
+                const float lp = (g * key + s) / gPlusOne;
+                s = 2.0f * lp - s;
+                keys[i] = key - lp;
+            }
+            gates[(size_t) c].process (keys, channels[c] + start, count);
         }
+        sideState[(size_t) c] = s;
+    }
 }
 
 void SignalChain::process (float* const* channels, int numBufferChannels, int n, bool stereo) noexcept

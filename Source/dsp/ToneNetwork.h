@@ -23,6 +23,9 @@ public:
     void prepare (double f) noexcept;
     void computeCoefficients (double sB, double sM, double sT, double sV, double* a, double* b) const noexcept;
 
+    // The inner constants of the current rate (tone_network_polynomials::numConstants values).
+    const double* getConstants () const noexcept { return constants.data (); }
+
 private:
     std::array<double, tone_network_polynomials::numConstants> constants{};
 };

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -222,4 +225,52 @@ TEST (NoiseGate, KeepsItsStateAcrossPrepare)
     EXPECT_EQ (gate.getGain (), gain);
     EXPECT_EQ (gate.getOpenCounter (), openCounter);
     EXPECT_EQ (gate.getThreshold (), 3.1622776e-5f) << "the threshold returns to -90 dB until the block update";
+}
+
+TEST (NoiseGate, BlockProcessingGivesTheBitsOfSampleBySampleProcessing)
+{
+    // Bursts of tone, silence and clicks, in blocks of uneven sizes; also
+    // before prepare, where the timing is fixed.
+    const auto key = [] (int i)
+    {
+        const int phase = i % 9000;
+        if (phase < 3000)
+            return (float) (0.4 * std::sin (2.0 * pi * 220.0 * i / 48000.0) * std::exp (-phase / 2000.0));
+        if (phase < 6000)
+            return 0.0f;
+        return phase % 480 == 0 ? 0.9f : 1e-6f;
+    };
+    for (const bool prepared : { true, false })
+    {
+        SCOPED_TRACE (prepared ? "prepared" : "unprepared");
+        NoiseGate block = prepared ? preparedGate (48000.0, 2e-3f) : NoiseGate ();
+        NoiseGate single = block;
+        const int total = 40000;
+        const int sizes[] = { 1, 64, 65, 300, 7, 512, 63 };
+        std::vector<float> keys ((size_t) total), x ((size_t) total), y ((size_t) total);
+        for (int i = 0; i < total; ++i)
+        {
+            keys[(size_t) i] = key (i);
+            x[(size_t) i] = y[(size_t) i] = (float) std::sin (0.01 * i);
+        }
+        for (int start = 0, b = 0; start < total; ++b)
+        {
+            const int n = std::min (sizes[b % 7], total - start);
+            block.process (keys.data () + start, x.data () + start, n);
+            start += n;
+        }
+        for (int i = 0; i < total; ++i)
+            y[(size_t) i] = single.processSample (keys[(size_t) i], y[(size_t) i]);
+
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ (std::memcmp (&x[(size_t) i], &y[(size_t) i], sizeof (float)), 0) << "sample " << i;
+        EXPECT_EQ (block.getEnvelope (), single.getEnvelope ());
+        EXPECT_EQ (block.getGain (), single.getGain ());
+        EXPECT_EQ (block.getAttackCoefficient (), single.getAttackCoefficient ());
+        EXPECT_EQ (block.getReleaseCoefficient (), single.getReleaseCoefficient ());
+        EXPECT_EQ (block.getOpenCounter (), single.getOpenCounter ());
+        EXPECT_EQ (block.getCloseCounter (), single.getCloseCounter ());
+        if (prepared) // the 3 ms release, exactly as the per-sample formula gives it
+            EXPECT_EQ (block.getReleaseCoefficient (), (float) std::exp (-1.0 / ((double) 3.0f * 48000.0 * 0.001)));
+    }
 }
