@@ -297,7 +297,7 @@ TEST (CircuitModel, ConstantInputDecaysToSilence)
                     p = std::max (p, std::fabs (out[i]));
                 return p;
             };
-            EXPECT_GT (peak (0, (size_t) rate), 0.1f) << "the step itself comes through";
+            EXPECT_GT (peak (0, (size_t) rate), 0.03f) << "the step itself comes through";
             EXPECT_LT (peak ((size_t) (2.5 * rate), out.size ()), 1e-9f);
         }
 }

@@ -157,17 +157,17 @@ std::vector<Scenario> scenarios ()
     };
 
     return {
-        { "default", 48000.0, 512, 512, 2, 500, 0.5f, 0x0a78e771773331daull, knobs (0, false, 0.0f), {} },
-        { "bright", 48000.0, 512, 512, 2, 500, 0.5f, 0x97e42a3c7c872e65ull, knobs (1, false, 0.0f), {} },
-        { "hi_gain", 48000.0, 512, 512, 2, 500, 0.5f, 0xc95f18f6ba4a1303ull, knobs (2, false, 0.0f), {} },
-        { "modern", 48000.0, 512, 512, 2, 500, 0.5f, 0x290bdad400394a69ull, knobs (3, false, 0.0f), {} },
-        { "default_hq", 48000.0, 512, 512, 2, 400, 0.5f, 0x3d940bf140113ef5ull, knobs (0, true, 0.0f), {} },
-        { "hi_gain_hq", 44100.0, 256, 256, 2, 400, 0.5f, 0x96db3ed191d65590ull, knobs (2, true, 0.0f), {} },
-        { "bright_gate", 44100.0, 256, 256, 2, 500, 0.5f, 0x7b44e84d5b7e272bull, knobs (1, false, 0.3f), {} },
-        { "modern_gate_hq", 48000.0, 64, 64, 2, 400, 0.5f, 0x9fc3a121e41b4b3full, knobs (3, true, 0.6f), {} },
-        { "mono_gate", 48000.0, 512, 512, 1, 400, 0.5f, 0x65e780a3fecb97a9ull, knobs (2, false, 0.3f), {} },
-        { "mono_hq", 96000.0, 512, 512, 1, 300, 0.5f, 0x18565f58d6705f43ull, knobs (0, true, 0.0f), {} },
-        { "defaults", 48000.0, 128, 128, 2, 300, 0.5f, 0x0c7bab821a1be546ull, {}, {} },
+        { "default", 48000.0, 512, 512, 2, 500, 0.5f, 0xb004e306cf64da43ull, knobs (0, false, 0.0f), {} },
+        { "bright", 48000.0, 512, 512, 2, 500, 0.5f, 0x4784077d9ab4f74eull, knobs (1, false, 0.0f), {} },
+        { "hi_gain", 48000.0, 512, 512, 2, 500, 0.5f, 0xef0c34faeece09a0ull, knobs (2, false, 0.0f), {} },
+        { "modern", 48000.0, 512, 512, 2, 500, 0.5f, 0x8c57768b20cef883ull, knobs (3, false, 0.0f), {} },
+        { "default_hq", 48000.0, 512, 512, 2, 400, 0.5f, 0x6c65a86e269bddbaull, knobs (0, true, 0.0f), {} },
+        { "hi_gain_hq", 44100.0, 256, 256, 2, 400, 0.5f, 0xa14c95f5c4383b8full, knobs (2, true, 0.0f), {} },
+        { "bright_gate", 44100.0, 256, 256, 2, 500, 0.5f, 0x46e03430589ea8e8ull, knobs (1, false, 0.3f), {} },
+        { "modern_gate_hq", 48000.0, 64, 64, 2, 400, 0.5f, 0xe70068649a9e74caull, knobs (3, true, 0.6f), {} },
+        { "mono_gate", 48000.0, 512, 512, 1, 400, 0.5f, 0x888bedfe12e69811ull, knobs (2, false, 0.3f), {} },
+        { "mono_hq", 96000.0, 512, 512, 1, 300, 0.5f, 0x7b08c3b26c3ec191ull, knobs (0, true, 0.0f), {} },
+        { "defaults", 48000.0, 128, 128, 2, 300, 0.5f, 0x1c8a2e6d64c58fe8ull, {}, {} },
         { "loud",
           48000.0,
           512,
@@ -175,7 +175,7 @@ std::vector<Scenario> scenarios ()
           2,
           300,
           40.0f,
-          0x8a43c1aaab41b051ull,
+          0x1d5229f5db0b7fcbull,
           [] (Pedal& p)
           {
               p.set (ParamIndex::gain, 1.0f);
@@ -193,7 +193,7 @@ std::vector<Scenario> scenarios ()
           2,
           1200,
           0.5f,
-          0x24e64b59de31b2c7ull,
+          0x3a5c3d96bc123008ull,
           {},
           [] (Pedal& p, int b)
           {
@@ -208,7 +208,7 @@ std::vector<Scenario> scenarios ()
           2,
           600,
           0.5f,
-          0x2c1cc9cfaf16b828ull,
+          0x0839d6cf8e659367ull,
           {},
           [] (Pedal& p, int b)
           {
@@ -223,7 +223,7 @@ std::vector<Scenario> scenarios ()
           1,
           600,
           0.5f,
-          0x3943952111b1a2eaull,
+          0xfb24027884fa9885ull,
           {},
           [] (Pedal& p, int b)
           {
@@ -287,6 +287,6 @@ TEST (GoldenOutput, StereoAfterMonoWithModelsOutOfStep)
 
     const auto stereoOut = pedal.process ({ left, right });
     const auto h = hashOf (stereoOut) ^ (hashOf (monoOut) * 31u);
-    EXPECT_EQ (hex (h), hex (0x7272fba70a85faf1ull));
+    EXPECT_EQ (hex (h), hex (0xd26c3973ae38385eull));
     std::printf ("golden %-28s %s\n", "stereo_after_mono", hex (h).c_str ());
 }

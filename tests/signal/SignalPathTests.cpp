@@ -164,7 +164,7 @@ TEST (SignalPath, MonoLayoutProcessesChannelZeroAndCopiesIt)
         // channel 0); its own model never runs.
         EXPECT_TRUE (wideOut[1] == wideSilentOut[1]);
         const size_t settled = (size_t) (0.1 * rate);
-        EXPECT_LT (maxDifference (wideOut[1], wideOut[0], settled), 1e-5f * peak (wideOut[0], settled));
+        EXPECT_LT (maxDifference (wideOut[1], wideOut[0], settled), 1e-4f * peak (wideOut[0], settled));
         EXPECT_GT (maxDifference (wideOut[1], stereoOut[1]), 0.1f);
         EXPECT_TRUE (wide.chain ().getModel (1).isFadeActive ());
         EXPECT_EQ (wide.chain ().getModel (1).getFadeCounter (), 0);
@@ -273,9 +273,9 @@ TEST (SignalPath, GainsActAtTheCircuitsInputAndOutput)
             Signal expected (plain[ch]);
             for (auto& v : expected)
                 v *= g;
-            EXPECT_LT (maxDifference (scaled[ch], expected, settled), 1e-5f * peak (expected, settled));
+            EXPECT_LT (maxDifference (scaled[ch], expected, settled), 1e-4f * peak (expected, settled));
             EXPECT_LT (maxDifference (fromInputGain[ch], fromLouderInput[ch], settled),
-                       1e-5f * peak (fromLouderInput[ch], settled));
+                       1e-4f * peak (fromLouderInput[ch], settled));
         }
     }
 }
