@@ -31,6 +31,18 @@ function(scorchbox_news_service_config target)
     set(base "${CMAKE_MATCH_1}")
     set(path "${CMAKE_MATCH_2}")
 
+    # Every processor starts a download, also those of the build's own LV2
+    # helper, the tests, the tools and the benchmarks; a test build keeps them
+    # on the machine, e.g. -DSCORCHBOX_NEWS_URL=http://127.0.0.1:9/api/v1/items
+    # (a closed port: the request is refused at once).
+    message(STATUS "News service: ${base}")
+    if(SCORCHBOX_TESTS AND NOT base MATCHES "^[A-Za-z][A-Za-z0-9+.-]*://(127\\.0\\.0\\.1|localhost|\\[::1\\])(:[0-9]+)?$")
+        message(WARNING "SCORCHBOX_TESTS is on but SCORCHBOX_NEWS_URL points at ${base}: the processors "
+                        "this build creates (LV2 helper, host tests, tools, benchmarks) will ask it for news. "
+                        "A test build should use a loopback address, e.g. "
+                        "-DSCORCHBOX_NEWS_URL=http://127.0.0.1:9/api/v1/items")
+    endif()
+
     _scorchbox_scramble("${base}" NEWS_BASE_BYTES)
     _scorchbox_scramble("${path}" NEWS_PATH_BYTES)
     _scorchbox_scramble("${SCORCHBOX_NEWS_USER}:${SCORCHBOX_NEWS_PASSWORD}" NEWS_CREDENTIAL_BYTES)

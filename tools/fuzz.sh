@@ -29,7 +29,9 @@ done
 
 started=$SECONDS
 # -O1 throughout: the shared code compiles JUCE, and the fuzz CMake file keeps
-# the modules the inputs never reach unoptimised and uninstrumented.
+# the modules the inputs never reach unoptimised and uninstrumented. Every
+# processor the targets create starts a news download; the build's service is
+# a closed loopback port, so none of them reaches the network.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
@@ -37,7 +39,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DSCORCHBOX_SANITIZE=address,undefined \
     -DSCORCHBOX_FUZZ=ON \
     -DSCORCHBOX_TESTS=ON \
-    -DSCORCHBOX_BENCHMARKS=OFF >/dev/null
+    -DSCORCHBOX_BENCHMARKS=OFF \
+    -DSCORCHBOX_NEWS_URL=http://127.0.0.1:9/api/v1/items >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/scorchbox_fuzz_}"
 echo "fuzz.sh: built in $((SECONDS - started)) s"
 

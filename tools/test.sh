@@ -13,7 +13,11 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export SCORCHBOX_DOCUMENTS_DIR="$scratch/documents"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCORCHBOX_TESTS=ON -DSCORCHBOX_BENCHMARKS=ON
+# Every plug-in instance starts a news download (the LV2 build step, the host
+# tests, the tools and benchmarks): the test build's news service is a closed
+# port on this machine, and the news tests bring their own local service.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCORCHBOX_TESTS=ON -DSCORCHBOX_BENCHMARKS=ON \
+    -DSCORCHBOX_NEWS_URL=http://127.0.0.1:9/api/v1/items
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
 bash "$root/tools/fuzz.sh" 60

@@ -47,10 +47,17 @@ ScorchboxAudioProcessor::ScorchboxAudioProcessor () :
     loadSettings ();
     findInitialPreset ();
 
-    // Start-up seam: the news feed starts here once it exists.
+    // The news cache sits in the settings folder read just above.
+    newsStore.start (settings.settingsPath + korvinate::newsCacheFileName, korvinate::newsProductCode,
+                     settings.newsfeedDisabled);
 }
 
-ScorchboxAudioProcessor::~ScorchboxAudioProcessor () = default;
+ScorchboxAudioProcessor::~ScorchboxAudioProcessor ()
+{
+    // The news goes first: its timer must not fire and its thread must not run
+    // while the rest of the instance is taken apart.
+    newsStore.stop ();
+}
 
 void ScorchboxAudioProcessor::createParameters ()
 {
@@ -72,10 +79,18 @@ const juce::String ScorchboxAudioProcessor::getName () const
 
 void ScorchboxAudioProcessor::setEveryParameter (const std::array<float, ParamIndex::count>& normalisedValues)
 {
+    // Only real changes are announced. The VST3 wrapper hands notifications
+    // from a host's audio-setup thread to the host later, from the message
+    // thread: an echo of an unchanged default sent by the first prepare would
+    // reach a host that restores a project after preparing (Ardour does) only
+    // after the restore, and the host would write the defaults back over the
+    // restored sound.
     for (size_t i = 0; i < parameterPointers.size (); ++i)
     {
+        const bool changes = parameterPointers[i]->getValue () != normalisedValues[i];
         parameterPointers[i]->setValue (normalisedValues[i]);
-        parameterPointers[i]->sendValueChangedMessageToListeners (normalisedValues[i]);
+        if (changes)
+            parameterPointers[i]->sendValueChangedMessageToListeners (normalisedValues[i]);
     }
 }
 

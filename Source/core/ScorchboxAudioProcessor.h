@@ -2,10 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/GuardedString.h"
 #include "core/ParameterIds.h"
 #include "core/QV_NewFloatParameter.h"
 #include "dsp/BypassDelay.h"
 #include "dsp/SignalChain.h"
+#include "news/QV_NewsfeedProcessor.h"
 #include "storage/PluginSettings.h"
 
 #include <array>
@@ -90,7 +92,8 @@ public:
     void selectPresetByIndex (int entryIndex);
 
     korvinate::PluginSettings settings;
-    juce::String currentPresetName;
+    // Read and written from the message thread and the host's state threads.
+    korvinate::GuardedString currentPresetName;
     juce::String currentPresetFile;
     float currentPresetIndex = 0.0f;
     bool presetModified = false;
@@ -98,7 +101,12 @@ public:
     // Starts long ago, so that nothing before the first host restore counts as one.
     std::atomic<juce::uint32> lastStateRestoreTime{ juce::Time::getMillisecondCounter () - 0x80000000u };
 
-    int newCurrentWidth = 700, newCurrentHeight = 600;
+    std::atomic<int> newCurrentWidth{ 700 }, newCurrentHeight{ 600 };
+
+    // The news store and its download thread; the editor's timer reads it on
+    // the message thread.
+    korvinate::QV_NewsfeedProcessor& getNewsStore () noexcept { return newsStore; }
+    const korvinate::QV_NewsfeedProcessor& getNewsStore () const noexcept { return newsStore; }
 
 private:
     void createParameters ();
@@ -121,8 +129,14 @@ private:
     BypassDelay bypassDelay;
     int preparedBlockSize = 0;
 
-    bool firstPreparePending = true;
-    bool stateLoadedBeforeFirstPrepare = false;
+    // Fetches the news once per instance and counts the unread items against
+    // the cache in the settings folder; started by the constructor.
+    korvinate::QV_NewsfeedProcessor newsStore;
+
+    // Written by prepareToPlay and by state and preset loads, which may come
+    // from different threads.
+    std::atomic<bool> firstPreparePending{ true };
+    std::atomic<bool> stateLoadedBeforeFirstPrepare{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScorchboxAudioProcessor)
 };

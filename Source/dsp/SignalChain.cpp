@@ -261,6 +261,10 @@ void SignalChain::processGate (float* const* channels, int numProcessed, int n) 
 
 void SignalChain::process (float* const* channels, int numBufferChannels, int n, bool stereo) noexcept
 {
+    // The whole chain, not only the circuit, flushes denormals: the power and
+    // mix smoothers decay towards 0 and would otherwise feed denormals into
+    // the output (and slow every multiply) once the pedal is switched off.
+    const juce::ScopedNoDenormals noDenormals;
     copyDry (channels, numBufferChannels, n);
 
     const int numProcessed = stereo ? std::min (numBufferChannels, 2) : std::min (numBufferChannels, 1);

@@ -288,12 +288,7 @@ void ScorchboxAudioProcessorEditor::handOverNews (korvinate::QV_NewsfeedProcesso
 
 void ScorchboxAudioProcessorEditor::timerCallback ()
 {
-    // NEWS HAND-OVER: the processor does not own a news store yet. Once it
-    // does, pass it here: handOverNews (audioProcessor.<news store>);
-    korvinate::QV_NewsfeedProcessor* newsStore = nullptr;
-
-    if (newsStore != nullptr)
-        handOverNews (*newsStore);
+    handOverNews (audioProcessor.getNewsStore ());
 
     pluginVersion.setText ("v" JucePlugin_VersionString, juce::dontSendNotification);
 

@@ -21,7 +21,7 @@ struct NewsServiceConfig
     ScrambledText credentials;
     // Bounds the connection and any stall of the answer, so a dead service
     // never keeps a plug-in instance from being removed for long.
-    int connectionTimeoutMs = 4000;
+    int connectionTimeoutMs = 3000;
 
     static NewsServiceConfig fromPlainText (const juce::String& baseAddress, const juce::String& newsPath,
                                             const juce::String& credentials, int connectionTimeoutMs);

@@ -52,7 +52,8 @@ void QV_NewsFeedComponent::notificationIcon::paint (juce::Graphics& g)
 }
 
 QV_NewsFeedComponent::QV_NewsFeedComponent (juce::Colour glyphColourToUse, juce::Typeface::Ptr iconTypeface) :
-    glyphColour (glyphColourToUse), iconFace (std::move (iconTypeface)),
+    glyphColour (glyphColourToUse),
+    iconFace (std::move (iconTypeface)),
     launchLink ([] (const juce::URL& url) { url.launchInDefaultBrowser (); })
 {
     // Clicks on the badge belong to the bell.
@@ -92,15 +93,16 @@ void QV_NewsFeedComponent::resized ()
 void QV_NewsFeedComponent::mouseDown (const juce::MouseEvent&)
 {
     auto menu = createNewsMenu ();
-    const auto options = juce::PopupMenu::Options ()
-                             .withTargetComponent (this)
-                             .withStandardItemHeight (static_cast<int> (scaleY * 30.0f));
+    const auto options = juce::PopupMenu::Options ().withTargetComponent (this).withStandardItemHeight (
+        static_cast<int> (scaleY * 30.0f));
 
     juce::Component::SafePointer<QV_NewsFeedComponent> safeThis (this);
-    menu.showMenuAsync (options, [safeThis] (int result) {
-        if (safeThis != nullptr)
-            safeThis->menuItemChosen (result);
-    });
+    menu.showMenuAsync (options,
+                        [safeThis] (int result)
+                        {
+                            if (safeThis != nullptr)
+                                safeThis->menuItemChosen (result);
+                        });
 
     timerPurpose = waitingForMenuSeen;
     startTimer (menuSeenDelayMs);
@@ -108,7 +110,7 @@ void QV_NewsFeedComponent::mouseDown (const juce::MouseEvent&)
 
 void QV_NewsFeedComponent::timerCallback ()
 {
-    if (timerPurpose == waitingForMenuSeen && ! menuSeen)
+    if (timerPurpose == waitingForMenuSeen && !menuSeen)
         menuSeen = true;
     timerPurpose = noPurpose;
     stopTimer ();
@@ -132,11 +134,11 @@ juce::PopupMenu QV_NewsFeedComponent::createNewsMenu () const
         entry.setID (static_cast<int> (i) + 1);
 
         const auto* cached = findCacheEntry (item.id);
-        if (cached != nullptr && cached->newsRead && ! item.isForThisPlugin)
+        if (cached != nullptr && cached->newsRead && !item.isForThisPlugin)
             entry.setColour (juce::Colour (readItemColour));
         else
-            entry.setImage (std::make_unique<juce::DrawableImage> (item.isForThisPlugin ? createStarIcon ()
-                                                                                        : createDotIcon ()));
+            entry.setImage (
+                std::make_unique<juce::DrawableImage> (item.isForThisPlugin ? createStarIcon () : createDotIcon ()));
         menu.addItem (std::move (entry));
     }
     return menu;
@@ -155,7 +157,7 @@ void QV_NewsFeedComponent::menuItemChosen (int result)
 bool QV_NewsFeedComponent::isLaunchableLink (const juce::String& link)
 {
     const auto scheme = link.upToFirstOccurrenceOf ("://", false, false);
-    if (! (scheme.equalsIgnoreCase ("http") || scheme.equalsIgnoreCase ("https")))
+    if (!(scheme.equalsIgnoreCase ("http") || scheme.equalsIgnoreCase ("https")))
         return false;
 
     const auto host = link.fromFirstOccurrenceOf ("://", false, false).initialSectionNotContaining ("/?#");

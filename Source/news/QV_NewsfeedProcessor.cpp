@@ -1,5 +1,7 @@
 #include "news/QV_NewsfeedProcessor.h"
 
+#include "storage/PluginSettings.h"
+
 #include <algorithm>
 
 namespace korvinate
@@ -7,6 +9,11 @@ namespace korvinate
 QV_NewsfeedProcessor::QV_NewsfeedProcessor (NewsServiceConfig service) : newsfeedThread (std::move (service)) {}
 
 QV_NewsfeedProcessor::~QV_NewsfeedProcessor ()
+{
+    stop ();
+}
+
+void QV_NewsfeedProcessor::stop ()
 {
     stopTimer ();
     newsfeedThread.stopThread (QV_NewsfeedThread::stopTimeoutMs);
@@ -37,14 +44,14 @@ void QV_NewsfeedProcessor::start (const juce::String& cacheFilePath, const juce:
 
 void QV_NewsfeedProcessor::timerCallback ()
 {
-    if (! newsfeedThread.isDownloadDone ())
+    if (!newsfeedThread.isDownloadDone ())
         return;
     stopTimer ();
 
     downloadedItems = newsfeedThread.getDownloadedItems ();
 
     bool changed = false;
-    if (! cacheFileExists ())
+    if (!cacheFileExists ())
     {
         const juce::ScopedLock sl (lock);
         writeNewsCache (ReadMarks::asDownloaded);
@@ -65,13 +72,13 @@ void QV_NewsfeedProcessor::timerCallback ()
 void QV_NewsfeedProcessor::loadNewsCache ()
 {
     const juce::ScopedLock sl (lock);
-    if (! cacheFileExists ())
+    if (!cacheFileExists ())
         return;
 
     cacheEntries.clear ();
     // A file that does not parse counts as a cache without entries.
     parsedCache = juce::parseXML (cacheFile ());
-    if (parsedCache == nullptr || ! parsedCache->hasTagName ("NEWSFEED"))
+    if (parsedCache == nullptr || !parsedCache->hasTagName ("NEWSFEED"))
         return;
 
     for (const auto* child : parsedCache->getChildWithTagNameIterator ("NEWS_ITEM"))
@@ -81,7 +88,7 @@ void QV_NewsfeedProcessor::loadNewsCache ()
 
 void QV_NewsfeedProcessor::countUnread (bool changed)
 {
-    if (! cacheFileExists ())
+    if (!cacheFileExists ())
         return;
 
     unreadCount = 0;
@@ -91,14 +98,14 @@ void QV_NewsfeedProcessor::countUnread (bool changed)
         {
             const bool known = std::any_of (cacheEntries.begin (), cacheEntries.end (),
                                             [&item] (const NewsCacheEntry& entry) { return entry.newsID == item.id; });
-            if (! known)
+            if (!known)
                 ++unreadCount;
         }
     }
     else
     {
         unreadCount = static_cast<int> (std::count_if (cacheEntries.begin (), cacheEntries.end (),
-                                                       [] (const NewsCacheEntry& entry) { return ! entry.newsRead; }));
+                                                       [] (const NewsCacheEntry& entry) { return !entry.newsRead; }));
     }
     hasUnread = unreadCount > 0;
 }
@@ -124,7 +131,7 @@ void QV_NewsfeedProcessor::writeNewsCache (ReadMarks rule)
 
 void QV_NewsfeedProcessor::markAllRead ()
 {
-    if (! hasUnread)
+    if (!hasUnread)
         return;
 
     const juce::ScopedLock sl (lock);
@@ -136,10 +143,9 @@ void QV_NewsfeedProcessor::markAllRead ()
 
 juce::File QV_NewsfeedProcessor::cacheFile () const
 {
-    // A relative or empty path would land wherever the host's working folder happens to be.
-    if (! juce::File::isAbsolutePath (newsCacheFile))
-        return {};
-    return juce::File (newsCacheFile);
+    // A relative or empty path would land wherever the host's working folder
+    // happens to be; the settings' own path rule refuses those.
+    return PluginSettings::fileAt (newsCacheFile);
 }
 
 bool QV_NewsfeedProcessor::cacheFileExists () const

@@ -33,6 +33,12 @@ public:
     // empty, with nothing unread.
     void start (const juce::String& cacheFilePath, const juce::String& productCode, bool newsfeedDisabled);
 
+    // Stops the polling and the download (waiting at most the thread's stop
+    // limit); the owner calls it before anything else goes away.
+    void stop ();
+    // True while the download thread runs.
+    bool isDownloadRunning () const { return newsfeedThread.isThreadRunning (); }
+
     void timerCallback () override;
 
     void loadNewsCache ();

@@ -11,9 +11,9 @@ int readId (const juce::var& value)
     if (value.isDouble ())
     {
         // Out-of-range numbers would be undefined behaviour in a plain cast.
-        const auto limited = juce::jlimit (static_cast<double> (std::numeric_limits<int>::min ()),
-                                           static_cast<double> (std::numeric_limits<int>::max ()),
-                                           static_cast<double> (value));
+        const auto limited =
+            juce::jlimit (static_cast<double> (std::numeric_limits<int>::min ()),
+                          static_cast<double> (std::numeric_limits<int>::max ()), static_cast<double> (value));
         return static_cast<int> (limited);
     }
     if (value.isInt64 ())
@@ -30,7 +30,8 @@ bool isHttpAddress (const juce::String& address)
 } // namespace
 
 QV_NewsfeedThread::QV_NewsfeedThread (NewsServiceConfig serviceToAsk) :
-    juce::Thread ("Newsfeed Thread"), service (std::move (serviceToAsk))
+    juce::Thread ("Newsfeed Thread"),
+    service (std::move (serviceToAsk))
 {
     addListener (this);
 }
@@ -43,7 +44,7 @@ QV_NewsfeedThread::~QV_NewsfeedThread ()
 
 void QV_NewsfeedThread::run ()
 {
-    if (! threadShouldExit ())
+    if (!threadShouldExit ())
         download ();
     downloadDone.store (true, std::memory_order_release);
 }
@@ -51,12 +52,13 @@ void QV_NewsfeedThread::run ()
 void QV_NewsfeedThread::download ()
 {
     const auto baseAddress = service.baseAddress.reveal ();
-    if (! isHttpAddress (baseAddress))
+    if (!isHttpAddress (baseAddress))
         return;
 
     juce::WebInputStream stream (juce::URL (baseAddress + service.newsPath.reveal ()), false);
-    stream.withExtraHeaders ("Content-Type: application/json\r\nAuthorization: Basic " +
-                             juce::Base64::toBase64 (service.credentials.reveal ()))
+    stream
+        .withExtraHeaders ("Content-Type: application/json\r\nAuthorization: Basic " +
+                           juce::Base64::toBase64 (service.credentials.reveal ()))
         .withCustomRequestCommand ("GET")
         .withConnectionTimeout (service.connectionTimeoutMs);
 
@@ -64,15 +66,16 @@ void QV_NewsfeedThread::download ()
         const juce::ScopedLock sl (streamLock);
         activeStream = &stream;
     }
-    const auto forgetStream = juce::ScopeGuard{ [this] {
-        const juce::ScopedLock sl (streamLock);
-        activeStream = nullptr;
-    } };
+    const auto forgetStream = juce::ScopeGuard{ [this]
+                                                {
+                                                    const juce::ScopedLock sl (streamLock);
+                                                    activeStream = nullptr;
+                                                } };
 
     // An exit request that came before the stream was registered found nothing to cancel.
     if (threadShouldExit ())
         return;
-    if (! stream.connect (nullptr) || stream.getStatusCode () != 200)
+    if (!stream.connect (nullptr) || stream.getStatusCode () != 200)
         return;
 
     const auto body = readBody (stream);
@@ -87,7 +90,7 @@ juce::String QV_NewsfeedThread::readBody (juce::WebInputStream& stream)
     juce::MemoryOutputStream body;
     char buffer[8192];
 
-    while (! threadShouldExit ())
+    while (!threadShouldExit ())
     {
         const auto bytesRead = stream.read (buffer, static_cast<int> (sizeof (buffer)));
         if (bytesRead <= 0)
@@ -131,7 +134,7 @@ std::vector<NewsItem> QV_NewsfeedThread::itemsFromResponse (const juce::var& res
 
         // Without a product code an untagged entry must not pass as ours.
         const bool forThisPlugin = tag.isNotEmpty () && item.tags == tag;
-        if (! forThisPlugin && item.tags != "news")
+        if (!forThisPlugin && item.tags != "news")
             continue;
 
         item.read = false;

@@ -5,7 +5,8 @@
 namespace korvinate
 {
 ScrambledText::ScrambledText (const std::uint8_t* scrambledBytes, std::size_t length, std::uint8_t scrambleKey) :
-    bytes (scrambledBytes, scrambledBytes + length), key (scrambleKey)
+    bytes (scrambledBytes, scrambledBytes + length),
+    key (scrambleKey)
 {
 }
 

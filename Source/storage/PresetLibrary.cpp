@@ -74,7 +74,7 @@ void ScorchboxAudioProcessor::writePresetXml (juce::XmlElement& element, bool fo
 void ScorchboxAudioProcessor::readPresetXml (const juce::XmlElement& element)
 {
     // Values applied before the first prepareToPlay must survive it.
-    stateLoadedBeforeFirstPrepare = firstPreparePending;
+    stateLoadedBeforeFirstPrepare = firstPreparePending.load ();
 
     if (!element.hasTagName (presetTag))
         return;
@@ -99,7 +99,13 @@ void ScorchboxAudioProcessor::readPresetXml (const juce::XmlElement& element)
             newCurrentHeight = height;
 
         auto& hq = getParameterAt (ParamIndex::hq);
-        hq.setValue (toNormalised (korvinate::readDoubleAttribute (element, "isHQ", 0.0), hq.getDefaultValue ()));
+        const float hqValue =
+            toNormalised (korvinate::readDoubleAttribute (element, "isHQ", 0.0), hq.getDefaultValue ());
+        hq.setValue (hqValue);
+        // An LV2 host keeps its own value for every control and writes it
+        // back: unless told, it would switch a restored HQ off again.
+        if (wrapperType == wrapperType_LV2)
+            hq.sendValueChangedMessageToListeners (hqValue);
     }
 
     for (int i = 0; i < ParamIndex::count; ++i)

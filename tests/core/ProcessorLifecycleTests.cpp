@@ -89,7 +89,7 @@ TEST (ProcessorLifecycle, FirstPrepareResetsParametersToDefaults)
     EXPECT_FLOAT_EQ (processor.getParameterAt (ParamIndex::mix).getValue (), 1.0f);
 }
 
-TEST (ProcessorLifecycle, LaterPreparesKeepValuesAndOnlyARateChangeResendsThem)
+TEST (ProcessorLifecycle, LaterPreparesKeepValuesWithoutEchoingThem)
 {
     ScorchboxAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
@@ -104,10 +104,31 @@ TEST (ProcessorLifecycle, LaterPreparesKeepValuesAndOnlyARateChangeResendsThem)
     processor.prepareToPlay (48000.0, 512);
     EXPECT_EQ (counter.changes, 0) << "same rate: nothing is redone";
 
+    // A rate change sets every parameter again, but values that stay what they
+    // were are not announced: a host would get them late, after a restore.
     processor.prepareToPlay (96000.0, 512);
-    EXPECT_EQ (counter.changes, 12) << "rate change: every parameter is set again";
+    EXPECT_EQ (counter.changes, 0);
     EXPECT_FLOAT_EQ (processor.getParameterAt (ParamIndex::gain).getValue (), 0.9f);
     EXPECT_FLOAT_EQ (processor.getParameterAt (ParamIndex::mods).getValue (), 0.1f);
+
+    for (auto* p : processor.getParameters ())
+        p->removeListener (&counter);
+}
+
+TEST (ProcessorLifecycle, FirstPrepareAnnouncesOnlyTheValuesItResets)
+{
+    ScorchboxAudioProcessor processor;
+    ValueChangeCounter counter;
+    for (auto* p : processor.getParameters ())
+        p->addListener (&counter);
+
+    processor.getParameterAt (ParamIndex::gain).setValue (0.9f);
+    processor.getParameterAt (ParamIndex::treble).setValue (0.2f);
+    processor.prepareToPlay (48000.0, 256);
+
+    EXPECT_EQ (counter.changes, 2);
+    EXPECT_FLOAT_EQ (processor.getParameterAt (ParamIndex::gain).getValue (), 0.5f);
+    EXPECT_FLOAT_EQ (processor.getParameterAt (ParamIndex::treble).getValue (), 0.5f);
 
     for (auto* p : processor.getParameters ())
         p->removeListener (&counter);

@@ -71,7 +71,7 @@ korvinate::NewsServiceConfig LocalNewsService::configFor (const juce::String& pa
 int LocalNewsService::closedPort ()
 {
     juce::StreamingSocket probe;
-    if (! probe.createListener (0, "127.0.0.1"))
+    if (!probe.createListener (0, "127.0.0.1"))
         return 9;
     const int freePort = probe.getBoundPort ();
     probe.close ();
@@ -80,7 +80,7 @@ int LocalNewsService::closedPort ()
 
 void LocalNewsService::run ()
 {
-    while (! threadShouldExit ())
+    while (!threadShouldExit ())
     {
         if (listener.waitUntilReady (true, 50) != 1)
             continue;
@@ -93,7 +93,7 @@ void LocalNewsService::run ()
 void LocalNewsService::serve (juce::StreamingSocket& client)
 {
     Request request;
-    if (! readRequest (client, request))
+    if (!readRequest (client, request))
         return;
 
     {
@@ -125,7 +125,7 @@ bool LocalNewsService::readRequest (juce::StreamingSocket& client, Request& requ
     juce::String received;
     const auto deadline = juce::Time::getMillisecondCounter () + 3000;
 
-    while (! received.contains ("\r\n\r\n"))
+    while (!received.contains ("\r\n\r\n"))
     {
         if (threadShouldExit () || juce::Time::getMillisecondCounter () > deadline)
             return false;
@@ -153,7 +153,8 @@ LocalNewsService::Answer LocalNewsService::answerFor (const Request& request) co
     if (request.method != "GET")
         return jsonError (405, "method");
 
-    const auto header = [&request] (const char* name) {
+    const auto header = [&request] (const char* name)
+    {
         const auto found = request.headers.find (name);
         return found != request.headers.end () ? found->second : juce::String ();
     };
@@ -171,7 +172,7 @@ LocalNewsService::Answer LocalNewsService::answerFor (const Request& request) co
 
 void LocalNewsService::hangUntilClosed (juce::StreamingSocket& client)
 {
-    while (! threadShouldExit ())
+    while (!threadShouldExit ())
     {
         const int ready = client.waitUntilReady (true, 20);
         if (ready < 0)

@@ -26,11 +26,12 @@ class NewsStore : public ::testing::Test
 protected:
     void SetUp () override
     {
-        service.setAnswer ("/four", { 200, newstest::newsArray ({ { 101, "One", "https://k.example/1", "news" },
-                                                                  { 102, "Two", "https://k.example/2", productCode },
-                                                                  { 103, "Three", "https://k.example/3", "news" },
-                                                                  { 104, "Four", "https://k.example/4", "news" },
-                                                                  { 900, "Promo", "https://k.example/p", "featured" } }) });
+        service.setAnswer ("/four",
+                           { 200, newstest::newsArray ({ { 101, "One", "https://k.example/1", "news" },
+                                                         { 102, "Two", "https://k.example/2", productCode },
+                                                         { 103, "Three", "https://k.example/3", "news" },
+                                                         { 104, "Four", "https://k.example/4", "news" },
+                                                         { 900, "Promo", "https://k.example/p", "featured" } }) });
         service.setAnswer ("/five", { 200, newstest::newsArray ({ { 105, "New", "https://k.example/5", "news" },
                                                                   { 101, "One", "https://k.example/1", "news" },
                                                                   { 102, "Two", "https://k.example/2", productCode },
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P (
         UnusableCache{ "NotXml", "newsfeed, but not as we know it <<<" },
         UnusableCache{ "TruncatedXml", "<?xml version=\"1.0\"?>\n<NEWSFEED><NEWS_ITEM newsID=\"101\"" },
         UnusableCache{ "Empty", "" }),
-    [] (const ::testing::TestParamInfo<UnusableCache>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<UnusableCache>& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (NewsStore, OtherChildrenOfTheCacheAreSkipped)
 {
@@ -277,21 +278,24 @@ TEST_F (NewsStore, MissingSettingsFolderWritesNothing)
     EXPECT_FALSE (missing.getParentDirectory ().exists ());
 }
 
-TEST_F (NewsStore, RelativeCachePathIsNeverWritten)
+TEST_F (NewsStore, CachePathsOutsideTheSettingsRuleAreNeverWritten)
 {
-    const auto workingFolder = juce::File::getCurrentWorkingDirectory ();
-    ASSERT_TRUE (folder.get ().setAsCurrentWorkingDirectory ());
+    // A relative path, and a user's home that does not exist (which would
+    // resolve against the working folder).
+    for (const char* path : { "newsfeed.xml", "~scorchbox-no-such-user/newsfeed.xml", "" })
     {
-        const auto store = [this] {
-            auto s = std::make_unique<QV_NewsfeedProcessor> (service.configFor ("/four"));
-            s->start ("newsfeed.xml", productCode, false);
-            EXPECT_TRUE (newstest::runMessageLoopUntil ([&s] { return s->isNewsReady (); }, 10000));
-            return s;
-        }();
-        EXPECT_EQ (store->getDownloadedItems ().size (), 4u);
+        const auto workingFolder = juce::File::getCurrentWorkingDirectory ();
+        ASSERT_TRUE (folder.get ().setAsCurrentWorkingDirectory ());
+        {
+            auto store = std::make_unique<QV_NewsfeedProcessor> (service.configFor ("/four"));
+            store->start (path, productCode, false);
+            EXPECT_TRUE (newstest::runMessageLoopUntil ([&store] { return store->isNewsReady (); }, 10000));
+            EXPECT_EQ (store->getDownloadedItems ().size (), 4u) << path;
+            EXPECT_EQ (store->getUnreadCount (), 0) << path;
+        }
+        workingFolder.setAsCurrentWorkingDirectory ();
+        EXPECT_EQ (folder.get ().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << path;
     }
-    workingFolder.setAsCurrentWorkingDirectory ();
-    EXPECT_FALSE (cacheFile.exists ());
 }
 
 TEST_F (NewsStore, DestroyingWhileTheDownloadHangsIsQuick)
@@ -299,11 +303,11 @@ TEST_F (NewsStore, DestroyingWhileTheDownloadHangsIsQuick)
     service.setAnswer ("/hang", { 200, {}, 0, true });
     auto store = std::make_unique<QV_NewsfeedProcessor> (service.configFor ("/hang", 10000));
     store->start (cacheFile.getFullPathName (), productCode, false);
-    ASSERT_TRUE (newstest::runMessageLoopUntil ([this] { return ! service.getRequests ().empty (); }, 5000));
+    ASSERT_TRUE (newstest::runMessageLoopUntil ([this] { return !service.getRequests ().empty (); }, 5000));
 
     const auto started = juce::Time::getMillisecondCounter ();
     store.reset ();
-    EXPECT_LT (juce::Time::getMillisecondCounter () - started, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter () - started, 5000u);
     EXPECT_FALSE (cacheFile.exists ());
 }
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "news/NewsServiceConfig.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -37,7 +39,7 @@ inline juce::String newsArray (std::initializer_list<Entry> entries)
 inline bool runMessageLoopUntil (const std::function<bool ()>& done, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter () + (juce::uint32) timeoutMs;
-    while (! done ())
+    while (!done ())
     {
         if (juce::Time::getMillisecondCounter () > deadline)
             return false;
@@ -45,6 +47,24 @@ inline bool runMessageLoopUntil (const std::function<bool ()>& done, int timeout
     }
     return true;
 }
+
+// Points the news stores created while it lives (those of processors
+// included) at the given service, and restores the previous one afterwards.
+class ScopedNewsService
+{
+public:
+    explicit ScopedNewsService (const korvinate::NewsServiceConfig& service) :
+        previous (korvinate::defaultNewsServiceConfig ())
+    {
+        korvinate::replaceDefaultNewsService (service);
+    }
+    ~ScopedNewsService () { korvinate::replaceDefaultNewsService (previous); }
+
+private:
+    korvinate::NewsServiceConfig previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedNewsService)
+};
 
 // A scratch folder that is removed again with the fixture.
 class ScratchFolder

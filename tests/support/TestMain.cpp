@@ -1,3 +1,5 @@
+#include "news/NewsServiceConfig.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -13,6 +15,9 @@ int main (int argc, char** argv)
     // The folder tree normally lives under the common documents folder (/opt on Linux).
     const auto scratchDocuments = scratchHome.getChildFile ("CommonDocuments");
     setenv ("SCORCHBOX_DOCUMENTS_DIR", scratchDocuments.getFullPathName ().toRawUTF8 (), 1);
+    // Every processor a test creates starts the news download. It asks no one
+    // unless a test points it at a local service of its own.
+    korvinate::replaceDefaultNewsService (korvinate::NewsServiceConfig::offline ());
 
     int result = 0;
     {
