@@ -271,6 +271,8 @@ TEST (NoiseGate, BlockProcessingGivesTheBitsOfSampleBySampleProcessing)
         EXPECT_EQ (block.getOpenCounter (), single.getOpenCounter ());
         EXPECT_EQ (block.getCloseCounter (), single.getCloseCounter ());
         if (prepared) // the 3 ms release, exactly as the per-sample formula gives it
+        {
             EXPECT_EQ (block.getReleaseCoefficient (), (float) std::exp (-1.0 / ((double) 3.0f * 48000.0 * 0.001)));
+        }
     }
 }

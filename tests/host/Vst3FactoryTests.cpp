@@ -70,7 +70,9 @@ TEST (Vst3Factory, DeclaresTheVendorFlagsCategoriesAndSdkVersion)
         EXPECT_STREQ (classInfo.version, "1.0.1");
         EXPECT_STREQ (classInfo.sdkVersion, "VST 3.6.13");
         if (juce::String (classInfo.category) == "Audio Module Class")
+        {
             EXPECT_STREQ (classInfo.subCategories, "Fx|Distortion");
+        }
     }
     factory2->release ();
 
