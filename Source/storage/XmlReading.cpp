@@ -20,8 +20,40 @@ bool startsWithIgnoringCase (const char* text, size_t numBytes, const char* pref
     return true;
 }
 
+// Length of a well-formed reference starting at text[0] == '&' ("&amp;",
+// "&#38;", "&#x26;" ...), or 0. The framework's parser reads past the end of
+// the text after a malformed character reference such as "&#x/>".
+size_t referenceLength (const char* text, size_t numBytes)
+{
+    for (const char* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+    {
+        const auto length = std::strlen (named);
+        if (numBytes >= length && std::memcmp (text, named, length) == 0)
+            return length;
+    }
+
+    size_t i = 1;
+    if (i >= numBytes || text[i] != '#')
+        return 0;
+    ++i;
+    const bool hex = i < numBytes && (text[i] == 'x' || text[i] == 'X');
+    if (hex)
+        ++i;
+    const size_t firstDigit = i;
+    while (i < numBytes && i - firstDigit < 8 &&
+           (hex ? std::isxdigit ((unsigned char) text[i]) : std::isdigit ((unsigned char) text[i])))
+        ++i;
+    if (i == firstDigit || i >= numBytes || text[i] != ';')
+        return 0;
+    return i + 1;
+}
+
 bool looksSafeToParse (const char* text, size_t numBytes)
 {
+    for (size_t i = 0; i < numBytes; ++i)
+        if (text[i] == '&' && referenceLength (text + i, numBytes - i) == 0)
+            return false;
+
     int openings = 0;
 
     for (size_t i = 0; i + 1 < numBytes; ++i)

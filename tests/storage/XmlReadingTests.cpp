@@ -34,7 +34,7 @@ TEST (XmlReading, AcceptsOrdinaryDocuments)
         "<Scorchbox_Preset Gain=\"0.5\"/>",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Scorchbox_Preset presetName=\"Caf\xc3\xa9 "
         "\xe2\x82\xac\"/>\r\n",
-        "<!-- a comment --><A><B/><C x=\"&lt;&amp;\"/></A>",
+        "<!-- a comment --><A><B/><C x=\"&lt;&amp;&#38;&#x20AC;&quot;&apos;&gt;\"/></A>",
         nested (20),
         "<?xml version=\"1.0\"?>\r\n<!-- > --><A x='a>\"' y=\"'\"/>\r\n<!-- trailing -->\r\n",
     };
@@ -59,6 +59,11 @@ TEST (XmlReading, RefusesTextThatIsUnsafeOrBroken)
         { "document type, lower case", "<!doctype A><A/>" },
         // The framework's parser never returns from this one.
         { "processing instruction and text inside the root", "<A><?p?>x</A>" },
+        // The framework's parser reads past the end after a broken character reference.
+        { "character reference without digits", "<A x=\"Caf &#x/>19AC;\"></A>" },
+        { "character reference without semicolon", "<A>&#65</A>" },
+        { "unknown named reference", "<A x=\"&nbsp;\"/>" },
+        { "bare ampersand", "<A x=\"a & b\"/>" },
         { "deep nesting", nested (100000) },
         { "many siblings", "<A>" + std::string (200, ' ') + nested (1) +
                                []
