@@ -15,6 +15,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SCORCHBOX_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${SCORCHBOX_FUZZ_JOBS:-$(nproc)}"
 seconds="${1:-60}"
+# A fixed seed makes a run repeatable (the same mutations in the same order);
+# SCORCHBOX_FUZZ_SEED=0 lets libFuzzer pick one.
+seed="${SCORCHBOX_FUZZ_SEED:-1}"
 shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then targets=(state preset settings); fi
@@ -67,7 +70,7 @@ for target in "${targets[@]}"; do
     mkdir -p "$run/corpus"
     # New inputs go to the run's own corpus; the committed seeds are read only.
     (cd "$run" && TMPDIR="$scratch_base" exec "$build/tests/fuzz/scorchbox_fuzz_$target" \
-        -max_total_time="$seconds" -timeout=10 -max_len=4096 -rss_limit_mb=2048 \
+        -max_total_time="$seconds" -seed="$seed" -timeout=10 -max_len=4096 -rss_limit_mb=2048 \
         -dict="$root/tests/fuzz/storage.dict" -print_final_stats=1 \
         -artifact_prefix="$run/" "$run/corpus" "$root/tests/fuzz/corpus/$target" \
         >"$run/log.txt" 2>&1) &

@@ -1,5 +1,7 @@
 #include "storage/PluginSettings.h"
 
+#include <algorithm>
+
 #include "storage/XmlReading.h"
 
 #include <cmath>
@@ -151,7 +153,17 @@ void PluginSettings::readCurrentFormat (const juce::XmlElement& root)
             // "nan" and "inf" read as numbers but could not be written back as
             // decimal text; like any other text that is not a number, they read as 0.
             const auto value = readDouble (custom->getAttributeValue (i));
-            customSettings.push_back ({ custom->getAttributeName (i), std::isfinite (value) ? value : 0.0, i });
+            const auto name = custom->getAttributeName (i);
+            const double finite = std::isfinite (value) ? value : 0.0;
+
+            // A hand-edited file may name a setting twice; like writing it
+            // back, the last one counts, so the list never holds duplicates.
+            const auto existing = std::find_if (customSettings.begin (), customSettings.end (),
+                                                [&name] (const auto& setting) { return setting.name == name; });
+            if (existing != customSettings.end ())
+                existing->value = finite;
+            else
+                customSettings.push_back ({ name, finite, (int) customSettings.size () });
         }
     }
 }
