@@ -39,11 +39,11 @@ std::vector<float> process (CircuitModel& model, const std::vector<float>& input
     return out;
 }
 
-std::vector<float> guitarLikeInput (int n, double rate, int seed)
+std::vector<float> guitarLikeInput (int n, double rate, int variant)
 {
     std::vector<float> x ((size_t) n);
     for (int i = 0; i < n; ++i)
-        x[(size_t) i] = (float) (0.4 * std::sin (2.0 * pi * (110.0 + 20.0 * seed) * i / rate) +
+        x[(size_t) i] = (float) (0.4 * std::sin (2.0 * pi * (110.0 + 20.0 * variant) * i / rate) +
                                  0.1 * std::sin (2.0 * pi * 1234.5 * i / rate));
     return x;
 }
@@ -321,7 +321,7 @@ TEST (CircuitModel, PreparedTablesGiveTheSameAudioAsInPlaceRebuilds)
         { hostRate, defaultCircuit }, { 0.0, hiGain }, { 2.0 * hostRate, hiGain }, { 0.0, 9 }, { 0.0, modern },
         { hostRate, bright },         { 0.0, hiGain }
     };
-    int seed = 0;
+    int variant = 0;
     for (const auto& step : steps)
     {
         for (auto* model : { &selecting, &rebuilding })
@@ -338,10 +338,10 @@ TEST (CircuitModel, PreparedTablesGiveTheSameAudioAsInPlaceRebuilds)
         EXPECT_FALSE (selecting.isUsingOwnTable ());
         EXPECT_TRUE (rebuilding.isUsingOwnTable ());
 
-        const auto input = guitarLikeInput (3000, selecting.getRate (), seed++);
+        const auto input = guitarLikeInput (3000, selecting.getRate (), variant++);
         const auto a = process (selecting, input);
         const auto b = process (rebuilding, input);
         for (size_t i = 0; i < a.size (); ++i)
-            ASSERT_EQ (a[i], b[i]) << "step " << seed << ", sample " << i;
+            ASSERT_EQ (a[i], b[i]) << "step " << variant << ", sample " << i;
     }
 }

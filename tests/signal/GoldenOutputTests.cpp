@@ -55,9 +55,9 @@ std::uint64_t hashOf (const Channels& channels)
 
 // Guitar-like input: a decaying two-partial tone with a little noise, a second
 // attack halfway through, and a quiet tail so that the gate has to close.
-Signal input (int n, double rate, double hz, float amplitude, unsigned seed)
+Signal input (int n, double rate, double hz, float amplitude, unsigned noiseStart)
 {
-    Noise noise (seed);
+    Noise noise (noiseStart);
     Signal x = tone (n, rate, amplitude, hz);
     const int half = n / 2;
     const Signal second = tone (n - half, rate, amplitude * 0.8, hz * 1.5);

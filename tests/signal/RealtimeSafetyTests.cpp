@@ -32,10 +32,10 @@ template <typename T> void escape (T* pointer)
 class Session
 {
 public:
-    Session (Pedal& pedalToDrive, int bufferChannels, unsigned seed) :
+    Session (Pedal& pedalToDrive, int bufferChannels, unsigned noiseStart) :
         pedal (pedalToDrive),
         numChannels (bufferChannels),
-        noise (seed)
+        noise (noiseStart)
     {
         const int capacity = 3 * pedal.blockSize + 8;
         for (int c = 0; c < numChannels; ++c)

@@ -91,7 +91,7 @@ inline Signal tone (int n, double rate, double amplitude = 0.5, double hz = 196.
 // Deterministic noise in [-amplitude, amplitude] (no allocation).
 struct Noise
 {
-    explicit Noise (unsigned seed = 12345u) : state (seed) {}
+    explicit Noise (unsigned start = 12345u) : state (start) {}
     unsigned next () noexcept { return state = state * 1664525u + 1013904223u; }
     float uniform () noexcept { return (float) (next () >> 8) / 16777216.0f; } // [0, 1)
     float operator() (float amplitude = 1.0f) noexcept { return amplitude * (2.0f * uniform () - 1.0f); }
