@@ -7,7 +7,8 @@
 #             UndefinedBehaviorSanitizer (leaks included), then the whole ctest
 #             suite, host harness and soak included.
 #   tsan      build-tsan: ThreadSanitizer, the processor's cross-thread tests
-#             (tests/threads: audio, message, state and news threads at once).
+#             (tests/threads: audio, message, state and news threads at once)
+#             and the news tests (download thread, store timer, editor).
 #   valgrind  build-conf: a Release build like the one of tools/test.sh (same
 #             compiler and flags, so ccache shares the objects); valgrind
 #             memcheck on the host harness's create/destroy test (load and
@@ -74,10 +75,11 @@ run_asan() {
 run_tsan() {
     local build="$root/build-tsan" started=$SECONDS
     configure "$build" RelWithDebInfo thread
-    cmake --build "$build" -j "$jobs" --target scorchbox_thread_tests
+    cmake --build "$build" -j "$jobs" --target scorchbox_thread_tests scorchbox_news_tests
     echo "sanitize.sh tsan: built in $((SECONDS - started)) s"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/sanitize/tsan.supp"
     "$build/tests/threads/scorchbox_thread_tests"
+    "$build/tests/news/scorchbox_news_tests"
     unset TSAN_OPTIONS
     echo "sanitize.sh tsan: done in $((SECONDS - started)) s"
 }

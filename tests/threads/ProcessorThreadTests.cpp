@@ -1,12 +1,15 @@
 // The processor driven from several threads at once, as a host drives it: one
 // audio thread runs processBlock without pause while the message thread writes
 // parameters, reads the texts and fields the editor shows and runs the timers
-// (editor, news store), and a further thread makes the state calls. Each test
-// checks its own result; under ThreadSanitizer (tools/sanitize.sh tsan) the
-// same runs also prove that no two of these threads touch the same memory
-// without synchronisation.
+// (editor, news store), news threads download from a local service, and a
+// further thread makes the state calls. Each test checks its own result; under
+// ThreadSanitizer (tools/sanitize.sh tsan) the same runs also prove that no two
+// of these threads touch the same memory without synchronisation.
 
+#include "../news/LocalNewsService.h"
+#include "../news/NewsTestSupport.h"
 #include "core/ScorchboxAudioProcessor.h"
+#include "editor/ScorchboxAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -281,4 +284,70 @@ TEST (ProcessorThreads, InstancesComeAndGoWhileAnotherOneProcesses)
 
     EXPECT_EQ (audio.nonFiniteSamples (), 0);
     EXPECT_GT (secondBlocks.load (), 0);
+}
+
+TEST (ProcessorThreads, NewsArrivesWhileInstancesProcessAndTheirEditorsAreOpen)
+{
+    // A project with several instances opens: every one starts its download on
+    // its news thread while audio and state calls already run, and every
+    // editor's timer polls the store, whose own timer merges the download.
+    LocalNewsService service;
+    service.setAnswer ("/items", { 200, newstest::newsArray ({ { 501, "One", "https://k.example/1", "news" },
+                                                               { 502, "Two", "https://k.example/2", "KRVPLG21I" },
+                                                               { 503, "Three", "https://k.example/3", "news" } }) });
+    newstest::ScopedNewsService localService (service.configFor ("/items"));
+
+    constexpr int instanceCount = 4;
+    std::vector<std::unique_ptr<ScorchboxAudioProcessor>> processors;
+    std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors;
+    for (int i = 0; i < instanceCount; ++i)
+    {
+        processors.push_back (std::make_unique<ScorchboxAudioProcessor> ());
+        prepareAndRunOnce (*processors.back ());
+        editors.emplace_back (processors.back ()->createEditorIfNeeded ());
+        ASSERT_NE (editors.back (), nullptr);
+    }
+
+    AudioThread audio (*processors.front ());
+    std::atomic<bool> stateThreadRunning{ true };
+    std::thread stateThread (
+        [&]
+        {
+            for (int call = 0; stateThreadRunning; ++call)
+            {
+                auto& processor = *processors[(size_t) call % processors.size ()];
+                juce::MemoryBlock saved;
+                processor.getStateInformation (saved);
+                processor.setStateInformation (saved.getData (), (int) saved.getSize ());
+                std::this_thread::yield ();
+            }
+        });
+
+    const auto allReady = [&]
+    {
+        for (const auto& processor : processors)
+            if (!processor->getNewsStore ().isNewsReady ())
+                return false;
+        return true;
+    };
+    const bool ready = newstest::runMessageLoopUntil (allReady, 20000);
+    pump (200); // a few more editor timer ticks after the last merge
+    stateThreadRunning = false;
+    stateThread.join ();
+    audio.stop ();
+
+    ASSERT_TRUE (ready);
+    EXPECT_EQ (service.getRequests ().size (), (size_t) instanceCount);
+    for (size_t i = 0; i < processors.size (); ++i)
+    {
+        const auto& store = processors[i]->getNewsStore ();
+        EXPECT_EQ (store.getDownloadedItems ().size (), 3u) << i;
+        auto* editor = dynamic_cast<ScorchboxAudioProcessorEditor*> (editors[i].get ());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getNewsComponent ().getBadge ().getCount (), store.getUnreadCount ()) << i;
+    }
+    EXPECT_EQ (audio.nonFiniteSamples (), 0);
+
+    editors.clear ();
+    processors.clear ();
 }
