@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (Release, with tests and benchmarks) and runs every test,
-# then fuzzes the state, preset and settings readers for a bounded time.
+# then fuzzes the state, preset and settings readers for a bounded time, runs
+# the tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# ThreadSanitizer and valgrind, and renders through the VST3 in Ardour.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
@@ -21,3 +23,5 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCORCHBOX_TES
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
 bash "$root/tools/fuzz.sh" 60
+bash "$root/tools/sanitize.sh" all
+bash "$root/tools/daw/ardour-check.sh" "$build"

@@ -65,10 +65,15 @@ export SCORCHBOX_DOCUMENTS_DIR="$scratch/documents"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$SCORCHBOX_DOCUMENTS_DIR"
 
 # Ardour's session only reads its plug-in cache, and only for bundles in its
-# VST3 search path (the scanner rejects a symbolic link to a bundle): search
-# the bundle's folder and index the bundle.
-vst3="$(cd "$vst3" && pwd -P)"
-VST3_PATH="$(dirname "$vst3")"
+# VST3 search path (the scanner rejects a symbolic link to a bundle). It also
+# takes a cache entry as current only when the module is older than the whole
+# second the scanner wrote it in, so a bundle built moments ago would not be
+# found: Ardour gets its own copy, dated a minute back, and indexes that.
+mkdir -p "$scratch/vst3"
+cp -RL "$vst3" "$scratch/vst3/"
+vst3="$scratch/vst3/$(basename "$vst3")"
+find "$vst3" -exec touch -h -d '1 minute ago' {} +
+VST3_PATH="$scratch/vst3"
 export VST3_PATH
 if LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" timeout 60 \
     "$libdir/ardour-vst3-scanner" -f "$vst3" > "$scratch/scan.log" 2>&1 \
