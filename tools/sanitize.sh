@@ -30,6 +30,9 @@ for mode in "${modes[@]}"; do
 done
 
 export CCACHE_BASEDIR="$root"
+# These builds carry debug information, which names the build folder: without
+# this, ccache would never reuse their objects in a clone in another folder.
+export CCACHE_NOHASHDIR=1
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 # The LV2 build step instantiates the plug-in, which reads and writes settings.
