@@ -1,6 +1,9 @@
 #include "core/QV_NewFloatParameter.h"
 
 #include "core/ScorchboxAudioProcessor.h"
+#include "storage/XmlReading.h"
+
+#include <cmath>
 
 QV_NewFloatParameter::QV_NewFloatParameter (ScorchboxAudioProcessor& owner, const juce::String& parameterID,
                                             const juce::String& parameterName,
@@ -55,7 +58,10 @@ juce::String QV_NewFloatParameter::getText (float normalisedValue, int) const
 
 float QV_NewFloatParameter::getValueForText (const juce::String& text) const
 {
-    return convertToNormalised ((float) text.getDoubleValue ());
+    // Hosts pass whatever the user typed: an overlong exponent must not
+    // overflow the reader, and "nan" counts as text without a number.
+    const auto typed = korvinate::readDouble (text);
+    return convertToNormalised (std::isnan (typed) ? 0.0f : (float) typed);
 }
 
 float QV_NewFloatParameter::getValueInRangeUnits () const

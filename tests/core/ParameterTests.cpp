@@ -102,10 +102,21 @@ TEST_F (ParameterTest, TextToValueReadsLeadingNumberAndClamps)
         float expected;
     };
     const Case cases[] = {
-        { ParamIndex::gain, "12", 0.12f },         { ParamIndex::inputGain, "-24", 0.0f },
-        { ParamIndex::inputGain, "12 dB", 0.75f }, { ParamIndex::gain, "300", 1.0f },
-        { ParamIndex::gain, "-5", 0.0f },          { ParamIndex::gain, "On", 0.0f },
-        { ParamIndex::mods, "23", 1.0f },          { ParamIndex::gain, "", 0.0f },
+        { ParamIndex::gain, "12", 0.12f },
+        { ParamIndex::inputGain, "-24", 0.0f },
+        { ParamIndex::inputGain, "12 dB", 0.75f },
+        { ParamIndex::gain, "300", 1.0f },
+        { ParamIndex::gain, "-5", 0.0f },
+        { ParamIndex::gain, "On", 0.0f },
+        { ParamIndex::mods, "23", 1.0f },
+        { ParamIndex::gain, "", 0.0f },
+        // Typed by a user: no number, or numbers beyond any range.
+        { ParamIndex::gain, "nan", 0.0f },
+        { ParamIndex::gain, "inf", 1.0f },
+        { ParamIndex::gain, "-inf", 0.0f },
+        { ParamIndex::gain, "1e99999999999", 1.0f },
+        { ParamIndex::gain, "5e-99999999999", 0.0f },
+        { ParamIndex::outputGain, "-1e400", 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (param (c.index).getValueForText (c.text), c.expected) << c.text;
