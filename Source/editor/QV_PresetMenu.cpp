@@ -53,6 +53,16 @@ void QV_PresetMenu::setPresetsFolder (const juce::String& folderPath)
     buildCounter = 0;
     juce::PopupMenu discarded;
     addFolderToMenu (discarded, PluginSettings::fileAt (presetsRoot));
+    dropEntriesBeyondBuild ();
+}
+
+void QV_PresetMenu::dropEntriesBeyondBuild ()
+{
+    // A tree that shrank since the last build (a preset deleted here or outside
+    // the plug-in) would otherwise leave entries naming files that are gone,
+    // and stepping through the presets would land on them.
+    presetNames.removeRange (buildCounter, presetNames.size () - buildCounter);
+    presetPaths.removeRange (buildCounter, presetPaths.size () - buildCounter);
 }
 
 juce::PopupMenu QV_PresetMenu::createPopupMenu ()
@@ -61,6 +71,7 @@ juce::PopupMenu QV_PresetMenu::createPopupMenu ()
     menu.setLookAndFeel (&getLookAndFeel ());
     buildCounter = 0;
     addFolderToMenu (menu, PluginSettings::fileAt (presetsRoot));
+    dropEntriesBeyondBuild ();
     menu.addSeparator ();
     menu.addItem ("Open presets folder", [root = presetsRoot]
                   { DesktopServices::get ().revealInFileBrowser (PluginSettings::fileAt (root)); });

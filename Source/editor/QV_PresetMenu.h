@@ -47,6 +47,7 @@ public:
 
 private:
     void addFolderToMenu (juce::PopupMenu& menu, const juce::File& folder);
+    void dropEntriesBeyondBuild ();
 
     int currentIndex = 1;
     juce::String presetsRoot;

@@ -193,10 +193,32 @@ TEST_F (EditorPresets, DeletingAsksFirstAndThenLoadsThePreviousPreset)
     fixture.desktop.confirmAnswer = true;
     click (editor, "delButton");
     EXPECT_FALSE (fixture.presetFile ("Drive/Crunch.kvp").existsAsFile ());
-    // A rescan overwrites the entries from the start and leaves the rest of a longer old list.
-    EXPECT_EQ (editor.getPresetMenu ().getPresetNames ().joinIntoString ("|"), "00 - INIT|Clean|Lead|Lead");
+    // The rescanned list holds only what is left on disk.
+    EXPECT_EQ (editor.getPresetMenu ().getPresetNames ().joinIntoString ("|"), "00 - INIT|Clean|Lead");
+    EXPECT_EQ (editor.getPresetMenu ().getPresetPaths ().size (), 3);
     EXPECT_EQ (editor.getPresetMenu ().getText (), "Clean");
     EXPECT_FLOAT_EQ (gain (), 0.1f);
+
+    // Stepping past the last preset wraps to the first one at once.
+    click (editor, "nextButton");
+    EXPECT_EQ (editor.getPresetMenu ().getText (), "Lead");
+    click (editor, "nextButton");
+    EXPECT_EQ (editor.getPresetMenu ().getText (), "00 - INIT");
+    EXPECT_FLOAT_EQ (gain (), 0.5f);
+}
+
+TEST_F (EditorPresets, PresetsRemovedOutsideThePluginLeaveTheMenuAtTheNextOpening)
+{
+    auto& editor = open ("Clean");
+    auto& menu = editor.getPresetMenu ();
+    ASSERT_EQ (menu.getPresetNames ().size (), 4);
+    ASSERT_TRUE (fixture.presetFile ("Drive/Lead.kvp").deleteFile ());
+
+    menu.createPopupMenu ();
+
+    EXPECT_EQ (menu.getPresetNames ().joinIntoString ("|"), "00 - INIT|Clean|Crunch");
+    for (const auto& path : menu.getPresetPaths ())
+        EXPECT_TRUE (juce::File (path).existsAsFile ()) << path;
 }
 
 TEST_F (EditorPresets, RevertAsksWithItsOwnWordsAndReloadsTheStoredValues)
