@@ -54,8 +54,8 @@ TEST_F (AboutPanel, OnlyTheCloseButtonHidesTheOverlay)
 {
     about.setVisible (true);
     const juce::Point<float> outside (5.0f, 5.0f);
-    about.mouseDown (mouseEvent (about, outside, outside));
-    about.mouseUp (mouseEvent (about, outside, outside));
+    about.mouseDown (mouseEvent (about, outside, juce::ModifierKeys::leftButtonModifier, outside));
+    about.mouseUp (mouseEvent (about, outside, juce::ModifierKeys::leftButtonModifier, outside));
     EXPECT_TRUE (about.isVisible ());
 
     panel.buttonClicked (&panel.getCloseButton ());

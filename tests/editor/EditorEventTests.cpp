@@ -192,13 +192,13 @@ TEST_F (EditorEvents, ResizeCornerShowsOnHoverAndRestoresTheDesignSizeOnDoubleCl
     auto& corner = editor.getResizeCorner ();
     const auto inside = corner.getLocalBounds ().getCentre ().toFloat ();
 
-    corner.mouseEnter (mouseEvent (corner, inside, inside, 0));
+    corner.mouseEnter (mouseEvent (corner, inside, {}, inside, 0));
     EXPECT_EQ (corner.getAlpha (), 1.0f);
-    corner.mouseExit (mouseEvent (corner, inside, inside, 0));
+    corner.mouseExit (mouseEvent (corner, inside, {}, inside, 0));
     EXPECT_EQ (corner.getAlpha (), 0.0f);
 
     editor.setTopLeftPosition (30, 40);
-    corner.mouseDoubleClick (mouseEvent (corner, inside, inside, 2));
+    corner.mouseDoubleClick (mouseEvent (corner, inside, juce::ModifierKeys::leftButtonModifier, inside, 2));
     EXPECT_EQ (editor.getBounds (), juce::Rectangle<int> (30, 40, 700, 600));
     EXPECT_EQ (fixture.processor.newCurrentWidth, 700);
     EXPECT_EQ (fixture.processor.newCurrentHeight, 600);

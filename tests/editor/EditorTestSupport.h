@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../widgets/WidgetTestSupport.h"
 #include "core/ScorchboxAudioProcessor.h"
 #include "editor/DesktopServices.h"
 #include "editor/ScorchboxAudioProcessorEditor.h"
@@ -17,6 +18,9 @@
 // and lookups of the editor's children by name.
 namespace editortest
 {
+using widgettest::mouseEvent;
+using widgettest::pressDragRelease;
+
 struct Dialog
 {
     juce::String title, message;
@@ -122,36 +126,16 @@ inline juce::Button& button (juce::Component& editor, const juce::String& name)
     return *found;
 }
 
-inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
-                                    juce::Point<float> mouseDownPosition, int clicks = 1,
-                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    return { juce::Desktop::getInstance ().getMainMouseSource (),
-             position,
-             mods,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &component,
-             &component,
-             juce::Time::getCurrentTime (),
-             mouseDownPosition,
-             juce::Time::getCurrentTime (),
-             clicks,
-             position != mouseDownPosition };
-}
-
 // Presses in the middle of a slider, drags it upwards by `distance` pixels and releases.
 inline void dragUp (juce::Slider& slider, float distance)
 {
     const auto centre = slider.getLocalBounds ().getCentre ().toFloat ();
     const auto end = centre.translated (0.0f, -distance);
-    slider.mouseDown (mouseEvent (slider, centre, centre));
-    slider.mouseDrag (mouseEvent (slider, centre.translated (0.0f, -distance * 0.5f), centre));
-    slider.mouseDrag (mouseEvent (slider, end, centre));
-    slider.mouseUp (mouseEvent (slider, end, centre));
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    slider.mouseDown (mouseEvent (slider, centre, left, centre));
+    slider.mouseDrag (mouseEvent (slider, centre.translated (0.0f, -distance * 0.5f), left, centre));
+    slider.mouseDrag (mouseEvent (slider, end, left, centre));
+    slider.mouseUp (mouseEvent (slider, end, left, centre));
 }
 
 // Records what the processor tells the host.

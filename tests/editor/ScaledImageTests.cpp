@@ -65,16 +65,7 @@ TEST_F (ScaledImage, ArrowKeysMoveItOnlyInLayoutEditMode)
 
 TEST_F (ScaledImage, MouseDragsItOnlyInLayoutEditMode)
 {
-    // Events as the mouse delivers them: relative to where the view is at the time.
-    const auto drag = [this]
-    {
-        const juce::Point<float> start (10.0f, 10.0f);
-        const auto endInParent = view.getPosition ().toFloat () + start + juce::Point<float> (15.0f, -6.0f);
-        const auto relative = [&] { return endInParent - view.getPosition ().toFloat (); };
-        view.mouseDown (mouseEvent (view, start, start));
-        view.mouseDrag (mouseEvent (view, relative (), start));
-        view.mouseUp (mouseEvent (view, relative (), start));
-    };
+    const auto drag = [this] { pressDragRelease (view, { 10.0f, 10.0f }, { 15.0f, -6.0f }); };
 
     drag ();
     EXPECT_EQ (view.getPosition (), juce::Point<int> (50, 60));

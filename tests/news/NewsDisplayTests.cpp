@@ -16,7 +16,7 @@ namespace
 void clickBell (korvinate::QV_NewsFeedComponent& bell)
 {
     const auto centre = bell.getLocalBounds ().getCentre ().toFloat ();
-    bell.mouseDown (editortest::mouseEvent (bell, centre, centre));
+    bell.mouseDown (editortest::mouseEvent (bell, centre, juce::ModifierKeys::leftButtonModifier, centre));
     editortest::pumpMessages ();
 }
 
