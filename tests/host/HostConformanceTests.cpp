@@ -349,81 +349,87 @@ TEST_P (HostConformance, StateMovesBetweenInstancesAndRates)
 
 TEST_P (HostConformance, SplittingABlockChangesNothingAndAChangeTakesEffectAtItsOffset)
 {
-    constexpr int block = 256;
-    auto whole = load (), split = load ();
-    ASSERT_TRUE (whole != nullptr && split != nullptr);
-    for (auto* plugin : { whole.get (), split.get () })
+    // Standard and HQ (oversampled, with its delay lines).
+    for (const float hq : { 0.0f, 1.0f })
     {
-        startRunning (*plugin);
-        set (*plugin, "GAIN", 0.7f);
-        set (*plugin, "GATE", 0.2f);
-    }
-    pump ();
+        SCOPED_TRACE (hq > 0.0f ? "HQ" : "standard");
+        constexpr int block = 256;
+        auto whole = load (), split = load ();
+        ASSERT_TRUE (whole != nullptr && split != nullptr);
+        for (auto* plugin : { whole.get (), split.get () })
+        {
+            startRunning (*plugin);
+            set (*plugin, "GAIN", 0.7f);
+            set (*plugin, "GATE", 0.2f);
+            set (*plugin, "HQ", hq);
+        }
+        pump ();
 
-    juce::AudioBuffer<float> a (2, block), b (2, block);
-    juce::MidiBuffer midi;
-    juce::int64 position = 0;
-    const auto nextInput = [&]
-    {
-        fillSine (a, 48000.0, position);
-        b.makeCopyOf (a);
-        position += block;
-    };
-    // Both settle on the same input, one of them in blocks split at varying
-    // points: the output must not depend on how the host cuts the stream.
-    const int splits[] = { 1, 17, 100, 128, 255 };
-    for (int round = 0; round < 40; ++round)
-    {
-        nextInput ();
-        whole->processBlock (a, midi);
-        const int at = splits[round % 5];
-        auto head = partOf (b, 0, at), tail = partOf (b, at, block - at);
-        split->processBlock (head, midi);
-        split->processBlock (tail, midi);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < block; ++i)
-                ASSERT_EQ (a.getSample (channel, i), b.getSample (channel, i))
-                    << "round " << round << ", split at " << at << ", sample " << i;
-    }
-
-    // An automation point: the host splits its block there and changes the
-    // output gain (+24 dB to -24 dB) between the parts. Up to the point both
-    // instances agree; from the block after it the changed one is far quieter.
-    for (const int at : { 1, 64, 200 })
-    {
-        SCOPED_TRACE ("change at sample " + std::to_string (at));
-        set (*whole, "OGAIN", 1.0f);
-        set (*split, "OGAIN", 1.0f);
-        for (int settle = 0; settle < 20; ++settle)
+        juce::AudioBuffer<float> a (2, block), b (2, block);
+        juce::MidiBuffer midi;
+        juce::int64 position = 0;
+        const auto nextInput = [&]
+        {
+            fillSine (a, 48000.0, position);
+            b.makeCopyOf (a);
+            position += block;
+        };
+        // Both settle on the same input, one of them in blocks split at varying
+        // points, every one once: the output must not depend on how the host cuts
+        // the stream.
+        for (int at = 1; at < block; ++at)
         {
             nextInput ();
             whole->processBlock (a, midi);
-            split->processBlock (b, midi);
+            auto head = partOf (b, 0, at), tail = partOf (b, at, block - at);
+            split->processBlock (head, midi);
+            split->processBlock (tail, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_EQ (a.getSample (channel, i), b.getSample (channel, i))
+                        << "split at " << at << ", sample " << i;
         }
-        ASSERT_EQ (faultIn (a), "");
 
-        nextInput ();
-        whole->processBlock (a, midi);
-        auto head = partOf (b, 0, at), tail = partOf (b, at, block - at);
-        split->processBlock (head, midi);
-        set (*split, "OGAIN", 0.0f);
-        split->processBlock (tail, midi);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < at; ++i)
-                ASSERT_EQ (a.getSample (channel, i), b.getSample (channel, i)) << "sample " << i;
-        EXPECT_EQ (faultIn (b), "");
-
-        for (int later = 0; later < 4; ++later)
+        // An automation point at every sample offset: the host splits its block
+        // there and changes the output gain (+24 dB to -24 dB) between the parts.
+        // Up to the point both instances agree; from the block after it the
+        // changed one is far quieter.
+        for (int at = 1; at < block; ++at)
         {
+            SCOPED_TRACE ("change at sample " + std::to_string (at));
+            set (*whole, "OGAIN", 1.0f);
+            set (*split, "OGAIN", 1.0f);
+            for (int settle = 0; settle < 20; ++settle)
+            {
+                nextInput ();
+                whole->processBlock (a, midi);
+                split->processBlock (b, midi);
+            }
+            ASSERT_EQ (faultIn (a), "");
+
             nextInput ();
             whole->processBlock (a, midi);
-            split->processBlock (b, midi);
+            auto head = partOf (b, 0, at), tail = partOf (b, at, block - at);
+            split->processBlock (head, midi);
+            set (*split, "OGAIN", 0.0f);
+            split->processBlock (tail, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < at; ++i)
+                    ASSERT_EQ (a.getSample (channel, i), b.getSample (channel, i)) << "sample " << i;
+            EXPECT_EQ (faultIn (b), "");
+
+            for (int later = 0; later < 4; ++later)
+            {
+                nextInput ();
+                whole->processBlock (a, midi);
+                split->processBlock (b, midi);
+            }
+            const auto loud = a.getRMSLevel (0, 0, block), quiet = b.getRMSLevel (0, 0, block);
+            EXPECT_GT (loud, 0.01f);
+            EXPECT_LT (quiet, loud * 0.05f) << "48 dB less output gain must show within a few blocks";
+            set (*whole, "OGAIN", 0.5f);
+            set (*split, "OGAIN", 0.5f);
         }
-        const auto loud = a.getRMSLevel (0, 0, block), quiet = b.getRMSLevel (0, 0, block);
-        EXPECT_GT (loud, 0.01f);
-        EXPECT_LT (quiet, loud * 0.05f) << "48 dB less output gain must show within a few blocks";
-        set (*whole, "OGAIN", 0.5f);
-        set (*split, "OGAIN", 0.5f);
     }
 }
 
