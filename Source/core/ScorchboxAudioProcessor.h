@@ -52,9 +52,9 @@ public:
     // four fixed names.
     juce::String getCurrentCircuitName () const;
 
-    // The current circuit index of the block update (Parts 1.1, 2.1: the rounded
-    // MODS value last applied, 0..23) and the
-    // circuit-changed flag, which the editor's timer reads and clears.
+    // The circuit index in use (the rounded MODS value the last block applied,
+    // 0..23) and the circuit-changed flag, which the editor's timer reads and
+    // clears.
     int getActiveCircuitIndex () const noexcept { return chain.getCurrentCircuitIndex (); }
     bool isCircuitChanged () const noexcept { return chain.isCircuitChanged (); }
     void clearCircuitChanged () noexcept { chain.clearCircuitChanged (); }
