@@ -201,20 +201,7 @@ float CircuitModel::processSample (float x, float inputGain, float outputGain) n
 
     outCurrent = outCurrent * outA + outTarget * outOneMinusA;
 
-    float fade = 1.0f;
-    if (fadeActive)
-    {
-        ++fadeCounter;
-        if (fadeCounter >= fadeLength)
-        {
-            fadeActive = false;
-            fadeLength = 0;
-        }
-        else
-            fade = (float) fadeCounter * fadeStep;
-    }
-
-    return (y * outCurrent * fade) * outputGain;
+    return (y * outCurrent * nextFade ()) * outputGain;
 }
 
 void CircuitModel::process (float* samples, int n, float inputGain, float outputGain) noexcept
@@ -292,24 +279,12 @@ void CircuitModel::computeToneCoefficients (int n) noexcept
     }
 }
 
-// The fade factor of n samples (step 14 of processSample), advancing the fade.
+// The fade factor of n samples, advancing the fade.
 void CircuitModel::fillFade (int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
-        float fade = 1.0f;
-        if (fadeActive)
-        {
-            ++fadeCounter;
-            if (fadeCounter >= fadeLength)
-            {
-                fadeActive = false;
-                fadeLength = 0;
-            }
-            else
-                fade = (float) fadeCounter * fadeStep;
-        }
-        scratch.fade[i] = fade;
+        scratch.fade[i] = nextFade ();
     }
 }
 

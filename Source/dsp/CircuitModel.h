@@ -97,6 +97,19 @@ private:
     static bool toneControlsInStep (const CircuitModel& a, const CircuitModel& b) noexcept;
     void computeToneCoefficients (int n) noexcept;
     void fillFade (int n) noexcept;
+
+    // The fade-in factor of the next sample (1 once the fade has ended).
+    float nextFade () noexcept
+    {
+        if (!fadeActive)
+            return 1.0f;
+        if (++fadeCounter < fadeLength)
+            return (float) fadeCounter * fadeStep;
+        fadeActive = false;
+        fadeLength = 0;
+        return 1.0f;
+    }
+
     bool canRunKernel () const noexcept;
 
     void loadComponents (int circuitIndex) noexcept;

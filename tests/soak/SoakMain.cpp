@@ -14,6 +14,7 @@
 // real time) and the worst time of a single block; speed is reported, never
 // judged. Exits non-zero on a lost value, a NaN or infinity, or a failed call.
 
+#include "../support/ScratchHome.h"
 #include "HostedParameters.h"
 #include "HostedState.h"
 #include "PluginLoader.h"
@@ -432,16 +433,7 @@ int main (int argc, char** argv)
 
     // A scratch home, like the host harness: nothing the instances write
     // (settings, presets, news cache) reaches the real one.
-    auto scratchHome = juce::File::createTempFile ("scorchbox-soak");
-    scratchHome.createDirectory ();
-    setenv ("HOME", scratchHome.getFullPathName ().toRawUTF8 (), 1);
-    setenv ("SCORCHBOX_DOCUMENTS_DIR", scratchHome.getChildFile ("CommonDocuments").getFullPathName ().toRawUTF8 (), 1);
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = runSoak (options);
-    }
-    scratchHome.deleteRecursively ();
-    return result;
+    const testsupport::ScratchHome scratchHome ("scorchbox-soak");
+    juce::ScopedJuceInitialiser_GUI juce;
+    return runSoak (options);
 }
