@@ -5,6 +5,7 @@
 //
 // Run: build/bench/processor/scorchbox_bench [--benchmark_filter=...]
 
+#include "BenchSetup.h"
 #include "core/ScorchboxAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -20,16 +21,7 @@ struct BenchInstance
 {
     BenchInstance (double rate, int blockSize, int channels, bool hq) : buffer (channels, blockSize)
     {
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono () : juce::AudioChannelSet::stereo ();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        processor.setBusesLayout (layout);
-        processor.setRateAndBufferSizeDetails (rate, blockSize);
-        processor.prepareToPlay (rate, blockSize);
-        processor.getParameterAt (ParamIndex::gain).setValueNotifyingHost (0.7f);
-        processor.getParameterAt (ParamIndex::gate).setValueNotifyingHost (0.3f);
-        processor.getParameterAt (ParamIndex::hq).setValueNotifyingHost (hq ? 1.0f : 0.0f);
+        prepareForMeasurement (processor, rate, blockSize, channels, hq);
         fillSource (rate);
         loadNextBlock ();
         processBlock (); // applies HQ before measuring

@@ -15,6 +15,7 @@
 //
 // Without valgrind the run just processes the blocks.
 
+#include "BenchSetup.h"
 #include "core/ScorchboxAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -52,16 +53,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
         ScorchboxAudioProcessor processor;
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono () : juce::AudioChannelSet::stereo ();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        processor.setBusesLayout (layout);
-        processor.setRateAndBufferSizeDetails (rate, blockSize);
-        processor.prepareToPlay (rate, blockSize);
-        processor.getParameterAt (ParamIndex::gain).setValueNotifyingHost (0.7f);
-        processor.getParameterAt (ParamIndex::gate).setValueNotifyingHost (0.3f);
-        processor.getParameterAt (ParamIndex::hq).setValueNotifyingHost (mode == "hq" ? 1.0f : 0.0f);
+        prepareForMeasurement (processor, rate, blockSize, channels, mode == "hq");
 
         std::vector<float> source ((size_t) rate);
         for (size_t i = 0; i < source.size (); ++i)
