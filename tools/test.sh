@@ -7,6 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs="$(nproc)"
+# The test packages come on top of the build packages of the install command.
+bash "$root/tools/install-deps.sh" test
 # Lets ccache reuse objects across clones of the repository in other folders.
 export CCACHE_BASEDIR="$root"
 # The LV2 build step instantiates the plug-in, which reads and writes its
