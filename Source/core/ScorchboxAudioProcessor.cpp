@@ -4,6 +4,9 @@
 
 #include "storage/StateEnvelope.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 struct ParameterDefinition
@@ -96,6 +99,11 @@ void ScorchboxAudioProcessor::setEveryParameter (const std::array<float, ParamIn
 
 void ScorchboxAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A host may prepare while its audio thread is still inside a block
+    // (Ardour reactivates from another thread on a latency change): the
+    // storage below must not change under that block.
+    const ProcessingHandshake::ScopedRebuild rebuild (handshake);
+
     // Steps 1 and 2 (dry buffer, oversampler), plus everything the audio thread
     // may need later: delay-line storage and clipper tables for the host rate
     // and twice the host rate.
@@ -137,6 +145,13 @@ void ScorchboxAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 
 void ScorchboxAudioProcessor::updateControls ()
 {
+    // The values are read as one snapshot: while a state or preset is being
+    // applied, or when one started during the reading, the chain keeps its
+    // previous controls and the next block takes the whole update.
+    unsigned generation = 0;
+    if (!handshake.beginSnapshot (generation))
+        return;
+
     ChainControls controls;
     // Consumed first, so that a write arriving during this update raises the
     // flag again for the next block instead of being lost.
@@ -155,17 +170,44 @@ void ScorchboxAudioProcessor::updateControls ()
         controls.circuitValue = inRange (ParamIndex::mods);
     }
 
+    if (!handshake.snapshotHeld (generation))
+    {
+        if (controls.changed)
+            markParametersChanged ();
+        return;
+    }
+
     chain.updateControls (controls);
 }
 
-void ScorchboxAudioProcessor::reportLatency ()
+void ScorchboxAudioProcessor::releaseResources () {}
+
+namespace
 {
-    const int latency = chain.getLatencyToReport ();
-    if (latency != getLatencySamples ())
-        setLatencySamples (latency);
+// The loudest input the circuit is fed: far above any real signal (+60 dBFS),
+// low enough that no gain stage can overflow single precision.
+constexpr float inputLimit = 1000.0f;
+
+// Replaces what a host must never send (NaN, infinity, absurd levels) by
+// something the circuit can digest: non-numbers become silence.
+void sanitiseInput (float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = samples[i];
+        samples[i] = x == x ? std::min (std::max (x, -inputLimit), inputLimit) : 0.0f;
+    }
 }
 
-void ScorchboxAudioProcessor::releaseResources () {}
+bool allFinite (const float* samples, int n) noexcept
+{
+    // Branch-free, so that the common case stays a cheap vector loop.
+    bool finite = true;
+    for (int i = 0; i < n; ++i)
+        finite &= std::abs (samples[i]) <= std::numeric_limits<float>::max ();
+    return finite;
+}
+} // namespace
 
 void ScorchboxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -178,7 +220,35 @@ void ScorchboxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (int channel = juce::jmin (ins, 2); channel < juce::jmin (outs, numBufferChannels); ++channel)
         buffer.clear (channel, 0, total);
 
-    if (preparedBlockSize <= 0 || total <= 0 || numBufferChannels <= 0)
+    if (total <= 0 || numBufferChannels <= 0)
+        return;
+
+    // While the host prepares, resets or releases the plug-in from another
+    // thread, the signal path is being rebuilt: this block stays silent.
+    if (!handshake.enterBlock ())
+    {
+        buffer.clear ();
+        return;
+    }
+
+    processHeldBlock (buffer);
+    const int latency = chain.getLatencyToReport ();
+    handshake.leaveBlock ();
+
+    // The latency is reported once the block is done with the signal path: a
+    // host may answer at once by preparing the plug-in again.
+    if (latency != getLatencySamples ())
+        setLatencySamples (latency);
+}
+
+void ScorchboxAudioProcessor::processHeldBlock (juce::AudioBuffer<float>& buffer)
+{
+    const int ins = getTotalNumInputChannels ();
+    const int outs = getTotalNumOutputChannels ();
+    const int total = buffer.getNumSamples ();
+    const int numBufferChannels = buffer.getNumChannels ();
+
+    if (preparedBlockSize <= 0)
         return; // never prepared: nothing is designed yet, leave the audio alone
 
     const bool stereo = (ins == 2 && outs == 2);
@@ -186,6 +256,9 @@ void ScorchboxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const int numChannels = juce::jmin (numBufferChannels, maxPointers);
     float* const* data = buffer.getArrayOfWritePointers ();
     float* chunkPointers[maxPointers] = {};
+
+    for (int c = 0; c < juce::jmin (numChannels, juce::jmax (ins, 1)); ++c)
+        sanitiseInput (data[c], total);
 
     // A host block longer than the prepared maximum is processed in chunks of
     // the prepared size: every buffer was sized for that.
@@ -201,10 +274,20 @@ void ScorchboxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         for (int c = 0; c < juce::jmin (numChannels, BypassDelay::numChannels); ++c)
             bypassDelay.write (c, chunkPointers[c], n);
 
-        // Latency reporting at the start of the circuit processing, then
         // 3. dry copy, 4. circuit, 5. output mix, 6. gate.
-        reportLatency ();
         chain.process (chunkPointers, numChannels, n, stereo);
+    }
+
+    // Nothing the circuit can produce from a sanitised input is infinite or
+    // NaN; should it ever happen, the block is dropped and the filters start
+    // afresh instead of ringing on with the bad value.
+    bool finite = true;
+    for (int c = 0; c < numChannels; ++c)
+        finite &= allFinite (data[c], total);
+    if (!finite)
+    {
+        buffer.clear ();
+        chain.prepareModels (chain.getProcessingRate ());
     }
 }
 
@@ -218,18 +301,27 @@ void ScorchboxAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
         for (int channel = ins; channel < juce::jmin (outs, buffer.getNumChannels ()); ++channel)
             buffer.clear (channel, 0, n);
 
+    if (!handshake.enterBlock ())
+    {
+        buffer.clear ();
+        return;
+    }
+
     // Bypass keeps time: the input is delayed by the latency currently
-    // reported (0 outside HQ, where the input passes unchanged).
+    // reported (0 outside HQ, where the input passes unchanged). What a host
+    // must never send does not pass either.
     const int latency = getLatencySamples ();
     const int count =
         juce::jmin (juce::jmin (ins, outs), juce::jmin (buffer.getNumChannels (), BypassDelay::numChannels));
     for (int c = 0; c < count; ++c)
     {
+        sanitiseInput (buffer.getWritePointer (c), n);
         if (latency == 0)
             bypassDelay.write (c, buffer.getReadPointer (c), n);
         else
             bypassDelay.process (c, buffer.getWritePointer (c), n, latency);
     }
+    handshake.leaveBlock ();
 }
 
 double ScorchboxAudioProcessor::getTailLengthSeconds () const
@@ -254,6 +346,7 @@ bool ScorchboxAudioProcessor::isMidiEffect () const
 
 void ScorchboxAudioProcessor::reset ()
 {
+    const ProcessingHandshake::ScopedRebuild rebuild (handshake);
     chain.reset ();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/GuardedString.h"
 #include "core/ParameterIds.h"
+#include "core/ProcessingHandshake.h"
 #include "core/QV_NewFloatParameter.h"
 #include "dsp/BypassDelay.h"
 #include "dsp/SignalChain.h"
@@ -114,12 +115,14 @@ private:
     // The block update: consumes the parameters-changed flag and
     // hands a snapshot of the values to the signal chain.
     void updateControls ();
-    // Reports the latency of the current HQ state when it changed.
-    void reportLatency ();
+    // The body of processBlock, run while the block holds the handshake.
+    void processHeldBlock (juce::AudioBuffer<float>& buffer);
 
     std::array<QV_NewFloatParameter*, ParamIndex::count> parameterPointers{};
 
     std::atomic<bool> parametersChanged{ true };
+    // Keeps prepare, reset and state restores from overlapping a block.
+    ProcessingHandshake handshake;
     double lastPreparedSampleRate = 44100.0;
 
     // Subsystem 2: dry copy, delay lines, circuit models, gates, smoothers,

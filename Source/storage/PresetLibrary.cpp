@@ -79,6 +79,9 @@ void ScorchboxAudioProcessor::readPresetXml (const juce::XmlElement& element)
     if (!element.hasTagName (presetTag))
         return;
 
+    // The audio thread takes these values only once all of them are written.
+    const ProcessingHandshake::ScopedParameterUpdate update (handshake);
+
     currentPresetName = element.getStringAttribute ("presetName");
 
     // Every version is read the same way; the numbers are informative only.

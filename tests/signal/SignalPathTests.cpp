@@ -1,8 +1,10 @@
 #include "SignalTestSupport.h"
+#include "../support/CircuitReach.h"
 
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <iostream>
 #include <limits>
 
 using namespace signaltest;
@@ -374,6 +376,44 @@ TEST (SignalPath, ExtremeSettingsAndInputsStayFinite)
                 // ...and the state it leaves behind is finite too.
                 ASSERT_TRUE (allFinite (pedal.process (Channels (2, Signal (2048, 0.0f)))));
             }
+}
+
+// The ceiling the host stress tests hold every output sample to: the
+// loudest this pedal gets from input peaks of 0.5, over every circuit, both
+// modes and every pot and the input gain at their ends (output gain 0 dB).
+TEST (SignalPath, OutputStaysWithinTheCircuitsReach)
+{
+    const double rate = 48000.0;
+    const int n = (int) (0.1 * rate);
+    Noise noise (99);
+    Channels in (2, Signal ((size_t) n));
+    for (int i = 0; i < n; ++i)
+    {
+        // Loud low notes with noise on top: full swings into the clippers
+        // and the tone stack's resonances.
+        const double t = (double) i / rate;
+        in[0][(size_t) i] = (float) (0.35 * std::sin (2.0 * pi * 82.4 * t)) + noise (0.15f);
+        in[1][(size_t) i] = noise (0.5f);
+    }
+
+    float loudest = 0.0f;
+    for (int corner = 0; corner < 64; ++corner)
+        for (int circuit = 0; circuit < CircuitModel::numCircuits; ++circuit)
+            for (int hq = 0; hq < 2; ++hq)
+            {
+                Pedal pedal (rate, 256);
+                // GAIN, BASS, MID, TREB, VOL and IGAIN each at one of their ends.
+                for (int pot = 0; pot < 6; ++pot)
+                    pedal.set (ParamIndex::gain + pot, (float) ((corner >> pot) & 1));
+                pedal.set (ParamIndex::hq, (float) hq);
+                pedal.setCircuit (circuit);
+                for (const auto& channel : pedal.process (in))
+                    for (float x : channel)
+                        loudest = std::max (loudest, std::abs (x));
+            }
+
+    std::cout << "loudest output: " << loudest << " (" << 20.0 * std::log10 (loudest) << " dBFS)\n";
+    EXPECT_LT (loudest, testsupport::circuitCeiling / 2.0f);
 }
 
 TEST (SignalPath, BypassPassesTheInputDelayedByTheReportedLatency)

@@ -6,6 +6,10 @@
 --                 "inspect": reopen the saved session, print the plug-in's
 --                 parameter values and, with DAW_RESAVE, save the reopened
 --                 session again as that snapshot.
+--                 "bounce": reopen the saved session and bounce the track
+--                 through its plug-ins (Ardour's offline render of a track,
+--                 latency compensated) over the session range; print the
+--                 bounced files as "BOUNCED PATH", one per channel.
 --   DAW_DIR, DAW_NAME  session folder and name
 --   DAW_RATE      sample rate
 --   DAW_SECONDS   length of the placeholder take (create)
@@ -121,8 +125,22 @@ elseif mode == "inspect" then
 	end
 	if not found then fail ("plug-in missing from the reopened session") end
 	log ("ardour-session: session inspected")
+elseif mode == "bounce" then
+	if not load_session (dir, name) then fail ("cannot load session") end
+	local route = Session:route_by_name ("Guitar")
+	if route:isnil () then fail ("no track") end
+	local track = route:to_track ()
+	local itt = ARDOUR.InterThreadInfo ()
+	local region = track:bounce_range (Session:current_start_sample (), Session:current_end_sample (), itt,
+		track:main_outs (), false, "bounce", false)
+	if region:isnil () then fail ("bounce failed") end
+	local audio = region:to_audioregion ()
+	for c = 0, audio:n_channels () - 1 do
+		print ("BOUNCED " .. region:source (c):to_filesource ():path ())
+	end
+	log ("ardour-session: track bounced")
 else
-	fail ("DAW_MODE must be create or inspect")
+	fail ("DAW_MODE must be create, inspect or bounce")
 end
 
 close_session ()

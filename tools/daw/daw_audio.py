@@ -11,6 +11,13 @@
       seconds of silence, then the input, then silence to the file's end
   compare ARDOUR.wav REFERENCE.wav MAX_RESIDUAL_DB
       aligns the two by cross-correlation and reports the residual
+  join OUT.wav LEFT.wav RIGHT.wav
+      joins two mono files (a bounce's channels) into one stereo float file
+  peak-dbfs FILE.wav
+      prints the file's peak in dBFS, nothing else
+  peak FILE.wav LIMIT_DBFS
+      prints the file's peak; exits 1 when a sample is not finite or lies
+      above LIMIT_DBFS (a burst)
   check-state SESSION.ardour PARAMS_OUTPUT EXPECTED
       checks the parameter values the reopened session printed, and the
       VST3 parameter IDs and values stored in the session file, against
@@ -182,6 +189,32 @@ def compare(ardour_path, reference_path, max_db):
     return 0 if ok else 1
 
 
+def join(out, left_path, right_path):
+    left, rate = read_wav(left_path)
+    right, right_rate = read_wav(right_path)
+    if rate != right_rate or len(left) != len(right):
+        print(f"join: the channels differ ({rate} Hz, {len(left)} frames vs {right_rate} Hz, {len(right)} frames)")
+        return 1
+    write_wav_float(out, np.stack([left[:, 0], right[:, 0]], axis=1), rate)
+    return 0
+
+
+def peak_dbfs(path):
+    a, _ = read_wav(path)
+    print(f"{20 * np.log10(max(float(np.max(np.abs(a))) if a.size else 0.0, 1e-30)):.2f}")
+    return 0
+
+
+def peak(path, limit_dbfs):
+    a, _ = read_wav(path)
+    finite = bool(np.all(np.isfinite(a)))
+    top = float(np.max(np.abs(a[np.isfinite(a)]))) if a.size else 0.0
+    top_dbfs = 20 * np.log10(max(top, 1e-30))
+    where = int(np.argmax(np.abs(np.nan_to_num(a, nan=np.inf)).max(axis=1))) if a.size else 0
+    print(f"peak: {top_dbfs:.1f} dBFS at frame {where}{'' if finite else ', with non-finite samples'}")
+    return 0 if finite and top_dbfs <= float(limit_dbfs) else 1
+
+
 def check_state(session_path, params_output, expected_text):
     expected = {}
     for item in expected_text.split(","):
@@ -247,6 +280,12 @@ def main(argv):
         return 0
     if cmd == "compare":
         return compare(*args)
+    if cmd == "join":
+        return join(*args)
+    if cmd == "peak-dbfs":
+        return peak_dbfs(*args)
+    if cmd == "peak":
+        return peak(*args)
     if cmd == "check-state":
         return check_state(*args)
     sys.exit(__doc__)
