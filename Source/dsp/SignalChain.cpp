@@ -66,7 +66,7 @@ void SignalChain::prepareModels (double R)
             dryDelay[c].prepareReallocating (delayLineSize (R));
         else
             dryDelay[c].prepare (delayLineSize (R));
-        sideCoefficient[c] = std::tan (scorchdsp::piF * sideCutoff / (float) e);
+        keyFilters[c].g = std::tan (scorchdsp::piF * sideCutoff / (float) e);
         gates[c].prepare (e);
         models[c].prepare (R, currentCircuitIndex.load (std::memory_order_relaxed));
     }
@@ -233,30 +233,12 @@ void SignalChain::processGate (float* const* channels, int numProcessed, int n) 
     if (!gateOn)
         return;
 
-    // Per channel (the channels are independent), in runs: the high-passed
-    // keys of the run, then the gate.
-    constexpr int run = 64;
-    float keys[run];
-    for (int c = 0; c < std::min (numProcessed, numChannels); ++c)
-    {
-        const float* dry = dryBuffer.getReadPointer (c);
-        const float g = sideCoefficient[(size_t) c];
-        const float gPlusOne = g + 1.0f;
-        float s = sideState[(size_t) c];
-        for (int start = 0; start < n; start += run)
-        {
-            const int count = std::min (run, n - start);
-            for (int i = 0; i < count; ++i)
-            {
-                const float key = dry[start + i];
-                const float lp = (g * key + s) / gPlusOne;
-                s = 2.0f * lp - s;
-                keys[i] = key - lp;
-            }
-            gates[(size_t) c].process (keys, channels[c] + start, count);
-        }
-        sideState[(size_t) c] = s;
-    }
+    const int count = std::min (numProcessed, numChannels);
+    NoiseGate* gatePointers[numChannels] = { &gates[0], &gates[1] };
+    const float* dry[numChannels] = {};
+    for (int c = 0; c < count; ++c)
+        dry[c] = dryBuffer.getReadPointer (c);
+    NoiseGate::processKeyed (gatePointers, keyFilters.data (), dry, channels, count, n);
 }
 
 void SignalChain::process (float* const* channels, int numBufferChannels, int n, bool stereo) noexcept

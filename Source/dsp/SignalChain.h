@@ -107,7 +107,7 @@ public:
     const CircuitModel& getModel (int channel) const noexcept { return models[(size_t) channel]; }
     const NoiseGate& getGate (int channel) const noexcept { return gates[(size_t) channel]; }
     const DryDelayLine& getDryDelayLine (int channel) const noexcept { return dryDelay[(size_t) channel]; }
-    float getSideChainCoefficient (int channel) const noexcept { return sideCoefficient[(size_t) channel]; }
+    float getSideChainCoefficient (int channel) const noexcept { return keyFilters[(size_t) channel].g; }
     const juce::AudioBuffer<float>& getDryBuffer () const noexcept { return dryBuffer; }
     const ClipperTableBank& getTableBank () const noexcept { return tableBank; }
     juce::dsp::Oversampling<float>& getOversampler () noexcept { return *oversampler; }
@@ -130,7 +130,7 @@ private:
     std::array<DryDelayLine, numChannels> dryDelay;
     std::array<CircuitModel, numChannels> models;
     std::array<NoiseGate, numChannels> gates;
-    std::array<float, numChannels> sideState{}, sideCoefficient{};
+    std::array<GateKeyFilter, numChannels> keyFilters{};
     bool gateOn = false;
     bool hqActive = false;
 
