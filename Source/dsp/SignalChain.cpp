@@ -80,10 +80,8 @@ void SignalChain::prepareModels (double R)
 
 void SignalChain::updateControls (const ChainControls& controls)
 {
-    const auto& p = controls.normalised;
-
     // 1. HQ, on every block.
-    const float h = p[ParamIndex::hq];
+    const float h = controls.hq;
     if (h != (hqActive ? 1.0f : 0.0f))
     {
         hqActive = (h != 0.0f);
@@ -96,7 +94,7 @@ void SignalChain::updateControls (const ChainControls& controls)
         return;
 
     // 3. POWER.
-    power.target = p[ParamIndex::power];
+    power.target = controls.power;
 
     // 4. MODS, rounded ties-to-even.
     const int k = (int) scorchdsp::roundHalfEven ((double) controls.circuitValue);
@@ -114,8 +112,7 @@ void SignalChain::updateControls (const ChainControls& controls)
 
     // 5. The pots.
     for (auto& model : models)
-        model.setControls (p[ParamIndex::gain], p[ParamIndex::bass], p[ParamIndex::mid], p[ParamIndex::treble],
-                           p[ParamIndex::volume]);
+        model.setControls (controls.gain, controls.bass, controls.mid, controls.treble, controls.volume);
 
     // 6. Input and output gain.
     const auto dbToGain = [] (float d) { return d > -100.0f ? std::pow (10.0f, 0.05f * d) : 0.0f; };
@@ -123,7 +120,7 @@ void SignalChain::updateControls (const ChainControls& controls)
     outputGain = dbToGain (controls.outputGainDb);
 
     // 7. GATE.
-    const float gv = p[ParamIndex::gate];
+    const float gv = controls.gate;
     gateOn = gv > 0.001f;
     const float exponent = (1.0f + (std::pow (3.4489799f, gv) * 0.4083333f - 0.4083333f) * (-0.9f)) * (-100.0f) / 20.0f;
     const float threshold = std::pow (10.0f, exponent);
@@ -131,7 +128,7 @@ void SignalChain::updateControls (const ChainControls& controls)
         gate.setThreshold (threshold);
 
     // 8. MIX.
-    mix.target = p[ParamIndex::mix];
+    mix.target = controls.mix;
 }
 
 void SignalChain::reset () noexcept
