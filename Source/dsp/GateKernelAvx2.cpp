@@ -86,99 +86,170 @@ __m128 lanePair (float a, float b) noexcept
 {
     return _mm_setr_ps (a, b, a, b);
 }
+
+// Four samples of two channels, one pair of lanes per sample.
+void loadPairs (const float* a, const float* b, __m128 (&pairs)[4]) noexcept
+{
+    const __m128 lo = _mm_unpacklo_ps (_mm_loadu_ps (a), _mm_loadu_ps (b));
+    const __m128 hi = _mm_unpackhi_ps (_mm_loadu_ps (a), _mm_loadu_ps (b));
+    pairs[0] = lo;
+    pairs[1] = _mm_movehl_ps (lo, lo);
+    pairs[2] = hi;
+    pairs[3] = _mm_movehl_ps (hi, hi);
+}
+
+// What the envelope and gain steps need of one group of four samples.
+struct Group
+{
+    __m128 magnitude[4];   // |k|
+    __m128 coefficient[4]; // A
+    __m128d rest[4];       // 1 - A in double
+};
+
+// The key filter and crest-factor detector, whose state runs ahead by a group.
+struct Detector
+{
+    Detector (const GateLane& a, const GateLane& b) noexcept :
+        g (lanePair (a.sideG, b.sideG)),
+        gPlusOne (lanePair (a.sideGPlusOne, b.sideGPlusOne)),
+        c (lanePair (a.c, b.c)),
+        oneMinusC (lanePair (a.oneMinusC, b.oneMinusC)),
+        s (lanePair (a.sideS, b.sideS)),
+        pk (lanePair (a.pk, b.pk)),
+        ms (lanePair (a.ms, b.ms))
+    {
+    }
+
+    // Sample j of a group: |k| and pk / ms.
+    void step (__m128 key, __m128& magnitude, __m128& ratio) noexcept
+    {
+        const __m128 lp = _mm_div_ps (_mm_add_ps (_mm_mul_ps (g, key), s), gPlusOne);
+        s = _mm_sub_ps (_mm_add_ps (lp, lp), s);
+        const __m128 k = _mm_sub_ps (key, lp);
+        magnitude = _mm_and_ps (k, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        const __m128 k2 = _mm_mul_ps (k, k);
+        const __m128 w = _mm_mul_ps (oneMinusC, k2);
+        pk = _mm_max_ps (k2, _mm_add_ps (w, _mm_mul_ps (pk, c)));
+        ms = _mm_cvtpd_ps (_mm_add_pd (_mm_cvtps_pd (_mm_add_ps (w, _mm_mul_ps (c, ms))), _mm_set1_pd (1e-13)));
+        ratio = _mm_div_ps (pk, ms);
+    }
+
+    const __m128 g, gPlusOne, c, oneMinusC;
+    __m128 s, pk, ms;
+};
+
+// Squared crest factors, attack times and coefficients of a group.
+void finishGroup (const CoefficientMaths& maths, const __m128 (&ratio)[4], Group& group) noexcept
+{
+    const __m256d tiny = _mm256_set1_pd (1e-13), one = _mm256_set1_pd (1.0);
+    const __m128 ratioLo = _mm_movelh_ps (ratio[0], ratio[1]), ratioHi = _mm_movelh_ps (ratio[2], ratio[3]);
+    const __m128 cfLo = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (ratioLo), tiny));
+    const __m128 cfHi = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (ratioHi), tiny));
+    __m256 tA;
+    maths.attackTimes (_mm256_set_m128 (cfHi, cfLo), tA);
+    __m128 aLo, aHi;
+    maths.coefficients (tA, aLo, aHi);
+    const __m256d restLo = _mm256_sub_pd (one, _mm256_cvtps_pd (aLo));
+    const __m256d restHi = _mm256_sub_pd (one, _mm256_cvtps_pd (aHi));
+    group.coefficient[0] = aLo;
+    group.coefficient[1] = _mm_movehl_ps (aLo, aLo);
+    group.coefficient[2] = aHi;
+    group.coefficient[3] = _mm_movehl_ps (aHi, aHi);
+    group.rest[0] = _mm256_castpd256_pd128 (restLo);
+    group.rest[1] = _mm256_extractf128_pd (restLo, 1);
+    group.rest[2] = _mm256_castpd256_pd128 (restHi);
+    group.rest[3] = _mm256_extractf128_pd (restHi, 1);
+}
+
+// Envelope, target, hold and gain.
+struct GainStage
+{
+    GainStage (const GateLane& a, const GateLane& b) noexcept :
+        threshold (lanePair (a.threshold, b.threshold)),
+        hold (lanePair (a.hold, b.hold)),
+        release (lanePair (a.release, b.release)),
+        oneMinusRelease (lanePair (a.oneMinusRelease, b.oneMinusRelease)),
+        releaseDouble (_mm_setr_pd (a.releaseDouble, b.releaseDouble)),
+        env (lanePair (a.env, b.env)),
+        gain (lanePair (a.gain, b.gain)),
+        run (lanePair (a.run, b.run)),
+        closing (_mm_castsi128_ps (_mm_setr_epi32 (a.closing ? -1 : 0, b.closing ? -1 : 0, 0, 0)))
+    {
+    }
+
+    __m128 step (const Group& group, int j, __m128 x) noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 rise = _mm_max_ps (_mm_setzero_ps (), _mm_sub_ps (group.magnitude[j], env));
+        env = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (rise), group.rest[j]),
+                                        _mm_mul_pd (releaseDouble, _mm_cvtps_pd (env))));
+        const __m128 open = _mm_cmpnlt_ps (env, threshold);
+        const __m128 nowClosing = _mm_cmplt_ps (_mm_and_ps (open, one), gain);
+        run = _mm_add_ps (_mm_andnot_ps (_mm_xor_ps (nowClosing, closing), run), one);
+        closing = nowClosing;
+        const __m128 moves = _mm_cmpnlt_ps (run, hold);
+        const __m128 k = _mm_blendv_ps (release, group.coefficient[j], closing);
+        // While closing the target is 0; while opening it adds (1 - B) x target.
+        const __m128 next = _mm_add_ps (_mm_mul_ps (k, gain), _mm_and_ps (open, oneMinusRelease));
+        gain = _mm_blendv_ps (gain, next, moves);
+        return _mm_mul_ps (gain, x);
+    }
+
+    const __m128 threshold, hold, release, oneMinusRelease;
+    const __m128d releaseDouble;
+    __m128 env, gain, run, closing;
+};
+
+void storePairs (const __m128 (&out)[4], float* a, float* b) noexcept
+{
+    const __m128 lo = _mm_movelh_ps (out[0], out[1]), hi = _mm_movelh_ps (out[2], out[3]);
+    _mm_storeu_ps (a, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
+    _mm_storeu_ps (b, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
+}
 } // namespace
 
 void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const* samples, int n) noexcept
 {
+    if (n < 4)
+        return;
+
     GateLane& a = lanes[0];
     GateLane& b = lanes[1];
     const CoefficientMaths maths (a, b);
-
-    const __m128 g = lanePair (a.sideG, b.sideG), gPlusOne = lanePair (a.sideGPlusOne, b.sideGPlusOne);
-    const __m128 c = lanePair (a.c, b.c), oneMinusC = lanePair (a.oneMinusC, b.oneMinusC);
-    const __m128 threshold = lanePair (a.threshold, b.threshold), hold = lanePair (a.hold, b.hold);
-    const __m128 release = lanePair (a.release, b.release);
-    const __m128 oneMinusRelease = lanePair (a.oneMinusRelease, b.oneMinusRelease);
-    const __m128d releaseDouble = _mm_setr_pd (a.releaseDouble, b.releaseDouble);
-    const __m128 zero = _mm_setzero_ps (), one = _mm_set1_ps (1.0f);
-    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const __m128d tiny = _mm_set1_pd (1e-13);
-    const __m256d tiny4 = _mm256_set1_pd (1e-13), one4 = _mm256_set1_pd (1.0);
-
-    __m128 s = lanePair (a.sideS, b.sideS);
-    __m128 pk = lanePair (a.pk, b.pk), ms = lanePair (a.ms, b.ms);
-    __m128 env = lanePair (a.env, b.env), gain = lanePair (a.gain, b.gain), run = lanePair (a.run, b.run);
-    __m128 closing = _mm_castsi128_ps (_mm_setr_epi32 (a.closing ? -1 : 0, b.closing ? -1 : 0, 0, 0));
-    __m128 attack = lanePair (a.attack, b.attack);
-
+    Detector detector (a, b);
+    GainStage gate (a, b);
     const float* keyA = keys[0];
     const float* keyB = keys[1];
     float* xA = samples[0];
     float* xB = samples[1];
 
-    for (int i = 0; i < n; i += 4)
+    // The detector runs one group ahead of the gain stage, so that the two
+    // chains of dependent steps interleave.
+    Group groups[2];
+    __m128 key[4], ratio[4], x[4], out[4];
+    loadPairs (keyA, keyB, key);
+    for (int j = 0; j < 4; ++j)
+        detector.step (key[j], groups[0].magnitude[j], ratio[j]);
+    finishGroup (maths, ratio, groups[0]);
+
+    int i = 0, current = 0;
+    for (; i + 4 < n; i += 4, current ^= 1)
     {
-        // Four samples of both channels, one pair of lanes per sample.
-        const __m128 keyLo = _mm_unpacklo_ps (_mm_loadu_ps (keyA + i), _mm_loadu_ps (keyB + i));
-        const __m128 keyHi = _mm_unpackhi_ps (_mm_loadu_ps (keyA + i), _mm_loadu_ps (keyB + i));
-        const __m128 key[4] = { keyLo, _mm_movehl_ps (keyLo, keyLo), keyHi, _mm_movehl_ps (keyHi, keyHi) };
-
-        // Key high-pass and crest-factor detector.
-        __m128 filtered[4], ratio[4];
+        Group& ahead = groups[current ^ 1];
+        loadPairs (keyA + i + 4, keyB + i + 4, key);
+        loadPairs (xA + i, xB + i, x);
         for (int j = 0; j < 4; ++j)
         {
-            const __m128 lp = _mm_div_ps (_mm_add_ps (_mm_mul_ps (g, key[j]), s), gPlusOne);
-            s = _mm_sub_ps (_mm_add_ps (lp, lp), s);
-            const __m128 k = _mm_sub_ps (key[j], lp);
-            filtered[j] = k;
-            const __m128 k2 = _mm_mul_ps (k, k);
-            const __m128 w = _mm_mul_ps (oneMinusC, k2);
-            pk = _mm_max_ps (k2, _mm_add_ps (w, _mm_mul_ps (pk, c)));
-            ms = _mm_cvtpd_ps (_mm_add_pd (_mm_cvtps_pd (_mm_add_ps (w, _mm_mul_ps (c, ms))), tiny));
-            ratio[j] = _mm_div_ps (pk, ms);
+            out[j] = gate.step (groups[current], j, x[j]);
+            detector.step (key[j], ahead.magnitude[j], ratio[j]);
         }
-
-        // Squared crest factors, attack times and coefficients of the four samples.
-        const __m128 ratioLo = _mm_movelh_ps (ratio[0], ratio[1]), ratioHi = _mm_movelh_ps (ratio[2], ratio[3]);
-        const __m128 cfLo = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (ratioLo), tiny4));
-        const __m128 cfHi = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (ratioHi), tiny4));
-        __m256 tA;
-        maths.attackTimes (_mm256_set_m128 (cfHi, cfLo), tA);
-        __m128 aLo, aHi;
-        maths.coefficients (tA, aLo, aHi);
-        const __m256d restLo = _mm256_sub_pd (one4, _mm256_cvtps_pd (aLo));
-        const __m256d restHi = _mm256_sub_pd (one4, _mm256_cvtps_pd (aHi));
-        const __m128 coefficient[4] = { aLo, _mm_movehl_ps (aLo, aLo), aHi, _mm_movehl_ps (aHi, aHi) };
-        const __m128d rest[4] = { _mm256_castpd256_pd128 (restLo), _mm256_extractf128_pd (restLo, 1),
-                                  _mm256_castpd256_pd128 (restHi), _mm256_extractf128_pd (restHi, 1) };
-
-        // Envelope, target, hold and gain.
-        const __m128 xLo = _mm_unpacklo_ps (_mm_loadu_ps (xA + i), _mm_loadu_ps (xB + i));
-        const __m128 xHi = _mm_unpackhi_ps (_mm_loadu_ps (xA + i), _mm_loadu_ps (xB + i));
-        const __m128 x[4] = { xLo, _mm_movehl_ps (xLo, xLo), xHi, _mm_movehl_ps (xHi, xHi) };
-        __m128 out[4];
-        for (int j = 0; j < 4; ++j)
-        {
-            const __m128 rise = _mm_max_ps (zero, _mm_sub_ps (_mm_and_ps (filtered[j], magnitude), env));
-            env = _mm_cvtpd_ps (
-                _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (rise), rest[j]), _mm_mul_pd (releaseDouble, _mm_cvtps_pd (env))));
-            const __m128 open = _mm_cmpnlt_ps (env, threshold);
-            const __m128 nowClosing = _mm_cmplt_ps (_mm_and_ps (open, one), gain);
-            run = _mm_add_ps (_mm_andnot_ps (_mm_xor_ps (nowClosing, closing), run), one);
-            closing = nowClosing;
-            const __m128 moves = _mm_cmpnlt_ps (run, hold);
-            const __m128 k = _mm_blendv_ps (release, coefficient[j], closing);
-            // While closing the target is 0; while opening it adds (1 - B) x target.
-            const __m128 next = _mm_add_ps (_mm_mul_ps (k, gain), _mm_and_ps (open, oneMinusRelease));
-            gain = _mm_blendv_ps (gain, next, moves);
-            out[j] = _mm_mul_ps (gain, x[j]);
-        }
-        attack = coefficient[3];
-
-        const __m128 outLo = _mm_movelh_ps (out[0], out[1]), outHi = _mm_movelh_ps (out[2], out[3]);
-        _mm_storeu_ps (xA + i, _mm_shuffle_ps (outLo, outHi, _MM_SHUFFLE (2, 0, 2, 0)));
-        _mm_storeu_ps (xB + i, _mm_shuffle_ps (outLo, outHi, _MM_SHUFFLE (3, 1, 3, 1)));
+        finishGroup (maths, ratio, ahead);
+        storePairs (out, xA + i, xB + i);
     }
+    loadPairs (xA + i, xB + i, x);
+    for (int j = 0; j < 4; ++j)
+        out[j] = gate.step (groups[current], j, x[j]);
+    storePairs (out, xA + i, xB + i);
 
     alignas (16) float v[4];
     const auto store = [&] (__m128 value, float GateLane::*field)
@@ -187,14 +258,14 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
         a.*field = v[0];
         b.*field = v[1];
     };
-    store (s, &GateLane::sideS);
-    store (pk, &GateLane::pk);
-    store (ms, &GateLane::ms);
-    store (env, &GateLane::env);
-    store (gain, &GateLane::gain);
-    store (run, &GateLane::run);
-    store (attack, &GateLane::attack);
-    const int directions = _mm_movemask_ps (closing);
+    store (detector.s, &GateLane::sideS);
+    store (detector.pk, &GateLane::pk);
+    store (detector.ms, &GateLane::ms);
+    store (gate.env, &GateLane::env);
+    store (gate.gain, &GateLane::gain);
+    store (gate.run, &GateLane::run);
+    store (groups[current].coefficient[3], &GateLane::attack);
+    const int directions = _mm_movemask_ps (gate.closing);
     a.closing = (directions & 1) != 0;
     b.closing = (directions & 2) != 0;
 }

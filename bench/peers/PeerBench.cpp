@@ -4,9 +4,9 @@
 // plug-in in turn, so that load changes on the machine hit all of them alike.
 //
 //   build/bench/peers/scorchbox_peer_bench [--rate 48000] [--block 256]
-//       [--seconds 1] [--rounds 20] [--markdown]
+//       [--seconds 0.5] [--rounds 41] [--markdown]
 //
-// For each plug-in: CPU time per sample per channel (a mono peer processes
+// For each plug-in, from the median round: CPU time per sample per channel (a mono peer processes
 // one channel, Scorch Box two), the real-time factor (seconds of audio per
 // CPU second, per instance) and the ratio of its per-channel cost to Scorch
 // Box in standard mode (gate off), with the gate on (GATE 0.3) and in HQ.
@@ -265,13 +265,22 @@ struct Result
 {
     Subject subject;
     std::unique_ptr<Runner> runner;
-    double seconds = 0.0;
-    double channelSamples = 0.0;
-    double audioSeconds = 0.0;
+    std::vector<double> roundSeconds; // CPU seconds of each round
+    double channelSamplesPerRound = 0.0;
+    double audioSecondsPerRound = 0.0;
     bool changesTheSignal = false;
 
-    double nsPerChannelSample () const { return 1e9 * seconds / channelSamples; }
-    double realTimeFactor () const { return audioSeconds / seconds; }
+    // The median round: a shared machine's load comes in bursts, which the
+    // median leaves out and a sum would not.
+    double medianSeconds () const
+    {
+        auto sorted = roundSeconds;
+        std::sort (sorted.begin (), sorted.end ());
+        const size_t n = sorted.size ();
+        return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+    }
+    double nsPerChannelSample () const { return 1e9 * medianSeconds () / channelSamplesPerRound; }
+    double realTimeFactor () const { return audioSecondsPerRound / medianSeconds (); }
 };
 
 std::vector<float> guitarLikeSource (double rate, double seconds)
@@ -302,8 +311,8 @@ void scratchEnvironment ()
 
 int main (int argc, char** argv)
 {
-    double rate = 48000.0, seconds = 1.0;
-    int blockSize = 256, rounds = 20;
+    double rate = 48000.0, seconds = 0.5;
+    int blockSize = 256, rounds = 41;
     bool markdown = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -422,10 +431,10 @@ int main (int argc, char** argv)
     for (int round = 0; round < rounds; ++round)
         for (auto& result : results)
         {
-            result.seconds += result.runner->process (source, nullptr);
+            result.roundSeconds.push_back (result.runner->process (source, nullptr));
             const double processed = (double) (source.size () / (size_t) blockSize * (size_t) blockSize);
-            result.channelSamples += processed * result.runner->channels ();
-            result.audioSeconds += processed / rate;
+            result.channelSamplesPerRound = processed * result.runner->channels ();
+            result.audioSecondsPerRound = processed / rate;
         }
 
     const auto cost = [&results] (const char* label)
@@ -438,7 +447,8 @@ int main (int argc, char** argv)
     const double standard = cost ("Scorch Box standard"), gateOn = cost ("Scorch Box gate on"),
                  hq = cost ("Scorch Box HQ");
 
-    std::printf ("%d rounds of %.1f s at %.0f Hz in blocks of %d, interleaved\n\n", rounds, seconds, rate, blockSize);
+    std::printf ("%d rounds of %.2f s at %.0f Hz in blocks of %d, interleaved; median round\n\n", rounds, seconds, rate,
+                 blockSize);
     if (markdown)
     {
         std::printf (
