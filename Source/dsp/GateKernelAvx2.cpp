@@ -210,9 +210,6 @@ void storePairs (const __m128 (&out)[4], float* a, float* b) noexcept
 
 void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const* samples, int n) noexcept
 {
-    if (n < 4)
-        return;
-
     GateLane& a = lanes[0];
     GateLane& b = lanes[1];
     const CoefficientMaths maths (a, b);
@@ -223,33 +220,19 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
     float* xA = samples[0];
     float* xB = samples[1];
 
-    // The detector runs one group ahead of the gain stage, so that the two
-    // chains of dependent steps interleave.
-    Group groups[2];
+    Group group;
     __m128 key[4], ratio[4], x[4], out[4];
-    loadPairs (keyA, keyB, key);
-    for (int j = 0; j < 4; ++j)
-        detector.step (key[j], groups[0].magnitude[j], ratio[j]);
-    finishGroup (maths, ratio, groups[0]);
-
-    int i = 0, current = 0;
-    for (; i + 4 < n; i += 4, current ^= 1)
+    for (int i = 0; i < n; i += 4)
     {
-        Group& ahead = groups[current ^ 1];
-        loadPairs (keyA + i + 4, keyB + i + 4, key);
+        loadPairs (keyA + i, keyB + i, key);
+        for (int j = 0; j < 4; ++j)
+            detector.step (key[j], group.magnitude[j], ratio[j]);
+        finishGroup (maths, ratio, group);
         loadPairs (xA + i, xB + i, x);
         for (int j = 0; j < 4; ++j)
-        {
-            out[j] = gate.step (groups[current], j, x[j]);
-            detector.step (key[j], ahead.magnitude[j], ratio[j]);
-        }
-        finishGroup (maths, ratio, ahead);
+            out[j] = gate.step (group, j, x[j]);
         storePairs (out, xA + i, xB + i);
     }
-    loadPairs (xA + i, xB + i, x);
-    for (int j = 0; j < 4; ++j)
-        out[j] = gate.step (groups[current], j, x[j]);
-    storePairs (out, xA + i, xB + i);
 
     alignas (16) float v[4];
     const auto store = [&] (__m128 value, float GateLane::*field)
@@ -264,7 +247,7 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
     store (gate.env, &GateLane::env);
     store (gate.gain, &GateLane::gain);
     store (gate.run, &GateLane::run);
-    store (groups[current].coefficient[3], &GateLane::attack);
+    store (group.coefficient[3], &GateLane::attack);
     const int directions = _mm_movemask_ps (gate.closing);
     a.closing = (directions & 1) != 0;
     b.closing = (directions & 2) != 0;
