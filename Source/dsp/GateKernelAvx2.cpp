@@ -98,12 +98,17 @@ void loadPairs (const float* a, const float* b, __m128 (&pairs)[4]) noexcept
     pairs[3] = _mm_movehl_ps (hi, hi);
 }
 
-// What the envelope and gain steps need of one group of four samples.
+// What the envelope and gain steps need of one group of four samples, two
+// lanes per sample: sample j's pair is read as a vector at index 2 j (the
+// lanes after it are not used).
 struct Group
 {
-    __m128 magnitude[4];   // |k|
-    __m128 coefficient[4]; // A
-    __m128d rest[4];       // 1 - A in double
+    __m128 magnitude[4];                   // |k|
+    alignas (32) float coefficient[8 + 2]; // A
+    alignas (32) double rest[8];           // 1 - A in double
+
+    __m128 coefficientPair (int j) const noexcept { return _mm_loadu_ps (coefficient + 2 * j); }
+    __m128d restPair (int j) const noexcept { return _mm_load_pd (rest + 2 * j); }
 };
 
 // The key filter and crest-factor detector, whose state runs ahead by a group.
@@ -139,7 +144,8 @@ struct Detector
 };
 
 // Squared crest factors, attack times and coefficients of a group.
-void finishGroup (const CoefficientMaths& maths, const __m128 (&ratio)[4], Group& group) noexcept
+__attribute__ ((always_inline)) inline void finishGroup (const CoefficientMaths& maths, const __m128 (&ratio)[4],
+                                                         Group& group) noexcept
 {
     const __m256d tiny = _mm256_set1_pd (1e-13), one = _mm256_set1_pd (1.0);
     const __m128 ratioLo = _mm_movelh_ps (ratio[0], ratio[1]), ratioHi = _mm_movelh_ps (ratio[2], ratio[3]);
@@ -149,16 +155,10 @@ void finishGroup (const CoefficientMaths& maths, const __m128 (&ratio)[4], Group
     maths.attackTimes (_mm256_set_m128 (cfHi, cfLo), tA);
     __m128 aLo, aHi;
     maths.coefficients (tA, aLo, aHi);
-    const __m256d restLo = _mm256_sub_pd (one, _mm256_cvtps_pd (aLo));
-    const __m256d restHi = _mm256_sub_pd (one, _mm256_cvtps_pd (aHi));
-    group.coefficient[0] = aLo;
-    group.coefficient[1] = _mm_movehl_ps (aLo, aLo);
-    group.coefficient[2] = aHi;
-    group.coefficient[3] = _mm_movehl_ps (aHi, aHi);
-    group.rest[0] = _mm256_castpd256_pd128 (restLo);
-    group.rest[1] = _mm256_extractf128_pd (restLo, 1);
-    group.rest[2] = _mm256_castpd256_pd128 (restHi);
-    group.rest[3] = _mm256_extractf128_pd (restHi, 1);
+    _mm_store_ps (group.coefficient, aLo);
+    _mm_store_ps (group.coefficient + 4, aHi);
+    _mm256_store_pd (group.rest, _mm256_sub_pd (one, _mm256_cvtps_pd (aLo)));
+    _mm256_store_pd (group.rest + 4, _mm256_sub_pd (one, _mm256_cvtps_pd (aHi)));
 }
 
 // Envelope, target, hold and gain.
@@ -181,14 +181,14 @@ struct GainStage
     {
         const __m128 one = _mm_set1_ps (1.0f);
         const __m128 rise = _mm_max_ps (_mm_setzero_ps (), _mm_sub_ps (group.magnitude[j], env));
-        env = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (rise), group.rest[j]),
+        env = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (rise), group.restPair (j)),
                                         _mm_mul_pd (releaseDouble, _mm_cvtps_pd (env))));
         const __m128 open = _mm_cmpnlt_ps (env, threshold);
         const __m128 nowClosing = _mm_cmplt_ps (_mm_and_ps (open, one), gain);
         run = _mm_add_ps (_mm_andnot_ps (_mm_xor_ps (nowClosing, closing), run), one);
         closing = nowClosing;
         const __m128 moves = _mm_cmpnlt_ps (run, hold);
-        const __m128 k = _mm_blendv_ps (release, group.coefficient[j], closing);
+        const __m128 k = _mm_blendv_ps (release, group.coefficientPair (j), closing);
         // While closing the target is 0; while opening it adds (1 - B) x target.
         const __m128 next = _mm_add_ps (_mm_mul_ps (k, gain), _mm_and_ps (open, oneMinusRelease));
         gain = _mm_blendv_ps (gain, next, moves);
@@ -220,19 +220,43 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
     float* xA = samples[0];
     float* xB = samples[1];
 
-    Group group;
+    // The detector and coefficients run two groups ahead of the envelope and
+    // gain: the coefficients of a group take long to come, and the two chains
+    // of dependent steps then overlap instead of waiting for each other.
+    const int groups = n / 4;
+    Group ring[3];
     __m128 key[4], ratio[4], x[4], out[4];
-    for (int i = 0; i < n; i += 4)
+    for (int g = 0; g < groups && g < 2; ++g)
     {
-        loadPairs (keyA + i, keyB + i, key);
+        loadPairs (keyA + 4 * g, keyB + 4 * g, key);
         for (int j = 0; j < 4; ++j)
-            detector.step (key[j], group.magnitude[j], ratio[j]);
-        finishGroup (maths, ratio, group);
-        loadPairs (xA + i, xB + i, x);
-        for (int j = 0; j < 4; ++j)
-            out[j] = gate.step (group, j, x[j]);
-        storePairs (out, xA + i, xB + i);
+            detector.step (key[j], ring[g].magnitude[j], ratio[j]);
+        finishGroup (maths, ratio, ring[g]);
     }
+
+    int current = 0, ahead = 2;
+    for (int g = 0; g < groups; ++g)
+    {
+        const int i = 4 * g;
+        loadPairs (xA + i, xB + i, x);
+        if (g + 2 < groups)
+        {
+            loadPairs (keyA + i + 8, keyB + i + 8, key);
+            for (int j = 0; j < 4; ++j)
+            {
+                out[j] = gate.step (ring[current], j, x[j]);
+                detector.step (key[j], ring[ahead].magnitude[j], ratio[j]);
+            }
+            finishGroup (maths, ratio, ring[ahead]);
+        }
+        else
+            for (int j = 0; j < 4; ++j)
+                out[j] = gate.step (ring[current], j, x[j]);
+        storePairs (out, xA + i, xB + i);
+        current = current == 2 ? 0 : current + 1;
+        ahead = ahead == 2 ? 0 : ahead + 1;
+    }
+    const Group& last = ring[current == 0 ? 2 : current - 1];
 
     alignas (16) float v[4];
     const auto store = [&] (__m128 value, float GateLane::*field)
@@ -247,7 +271,7 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
     store (gate.env, &GateLane::env);
     store (gate.gain, &GateLane::gain);
     store (gate.run, &GateLane::run);
-    store (group.coefficient[3], &GateLane::attack);
+    store (last.coefficientPair (3), &GateLane::attack);
     const int directions = _mm_movemask_ps (gate.closing);
     a.closing = (directions & 1) != 0;
     b.closing = (directions & 2) != 0;
