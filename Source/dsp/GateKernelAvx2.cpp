@@ -125,8 +125,17 @@ struct Detector
     {
     }
 
+    // Adding 1e-13 in double and rounding back to float leaves a float of at
+    // least 2^-19 as it was (its half step is more than 1e-13). Above 2^-18,
+    // ms stays above 2^-19 for the next four samples whatever the key.
+    bool meanStaysLarge () const noexcept
+    {
+        const __m128 large = _mm_cmpge_ps (ms, _mm_set1_ps (0x1p-18f));
+        return (_mm_movemask_ps (large) & 3) == 3;
+    }
+
     // Sample j of a group: |k| and pk / ms.
-    void step (__m128 key, __m128& magnitude, __m128& ratio) noexcept
+    template <bool LargeMean> void step (__m128 key, __m128& magnitude, __m128& ratio) noexcept
     {
         const __m128 lp = _mm_div_ps (_mm_add_ps (_mm_mul_ps (g, key), s), gPlusOne);
         s = _mm_sub_ps (_mm_add_ps (lp, lp), s);
@@ -135,7 +144,9 @@ struct Detector
         const __m128 k2 = _mm_mul_ps (k, k);
         const __m128 w = _mm_mul_ps (oneMinusC, k2);
         pk = _mm_max_ps (k2, _mm_add_ps (w, _mm_mul_ps (pk, c)));
-        ms = _mm_cvtpd_ps (_mm_add_pd (_mm_cvtps_pd (_mm_add_ps (w, _mm_mul_ps (c, ms))), _mm_set1_pd (1e-13)));
+        ms = _mm_add_ps (w, _mm_mul_ps (c, ms));
+        if (!LargeMean)
+            ms = _mm_cvtpd_ps (_mm_add_pd (_mm_cvtps_pd (ms), _mm_set1_pd (1e-13)));
         ratio = _mm_div_ps (pk, ms);
     }
 
@@ -149,10 +160,16 @@ __attribute__ ((always_inline)) inline void finishGroup (const CoefficientMaths&
 {
     const __m256d tiny = _mm256_set1_pd (1e-13), one = _mm256_set1_pd (1.0);
     const __m128 ratioLo = _mm_movelh_ps (ratio[0], ratio[1]), ratioHi = _mm_movelh_ps (ratio[2], ratio[3]);
-    const __m128 cfLo = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (ratioLo), tiny));
-    const __m128 cfHi = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (ratioHi), tiny));
+    __m256 cf2 = _mm256_set_m128 (ratioHi, ratioLo);
+    // The 1e-13 changes only ratios below 2^-19 (NaN passes either way).
+    if (!_mm256_testz_ps (_mm256_cmp_ps (cf2, _mm256_set1_ps (0x1p-19f), _CMP_LT_OQ), _mm256_set1_ps (-1.0f)))
+    {
+        const __m128 cfLo = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (ratioLo), tiny));
+        const __m128 cfHi = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (ratioHi), tiny));
+        cf2 = _mm256_set_m128 (cfHi, cfLo);
+    }
     __m256 tA;
-    maths.attackTimes (_mm256_set_m128 (cfHi, cfLo), tA);
+    maths.attackTimes (cf2, tA);
     __m128 aLo, aHi;
     maths.coefficients (tA, aLo, aHi);
     _mm_store_ps (group.coefficient, aLo);
@@ -230,7 +247,7 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
     {
         loadPairs (keyA + 4 * g, keyB + 4 * g, key);
         for (int j = 0; j < 4; ++j)
-            detector.step (key[j], ring[g].magnitude[j], ratio[j]);
+            detector.step<false> (key[j], ring[g].magnitude[j], ratio[j]);
         finishGroup (maths, ratio, ring[g]);
     }
 
@@ -242,11 +259,18 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
         if (g + 2 < groups)
         {
             loadPairs (keyA + i + 8, keyB + i + 8, key);
-            for (int j = 0; j < 4; ++j)
-            {
-                out[j] = gate.step (ring[current], j, x[j]);
-                detector.step (key[j], ring[ahead].magnitude[j], ratio[j]);
-            }
+            if (detector.meanStaysLarge ())
+                for (int j = 0; j < 4; ++j)
+                {
+                    out[j] = gate.step (ring[current], j, x[j]);
+                    detector.step<true> (key[j], ring[ahead].magnitude[j], ratio[j]);
+                }
+            else
+                for (int j = 0; j < 4; ++j)
+                {
+                    out[j] = gate.step (ring[current], j, x[j]);
+                    detector.step<false> (key[j], ring[ahead].magnitude[j], ratio[j]);
+                }
             finishGroup (maths, ratio, ring[ahead]);
         }
         else
