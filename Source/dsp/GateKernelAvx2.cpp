@@ -87,16 +87,22 @@ __m128 lanePair (float a, float b) noexcept
     return _mm_setr_ps (a, b, a, b);
 }
 
-// Four samples of two channels, one pair of lanes per sample.
-void loadPairs (const float* a, const float* b, __m128 (&pairs)[4]) noexcept
+// Four samples of two channels side by side, [a0 b0 a1 b1 ...]: sample j's
+// pair is read as a vector at index 2 j (the lanes after it are not used).
+struct Pairs
 {
-    const __m128 lo = _mm_unpacklo_ps (_mm_loadu_ps (a), _mm_loadu_ps (b));
-    const __m128 hi = _mm_unpackhi_ps (_mm_loadu_ps (a), _mm_loadu_ps (b));
-    pairs[0] = lo;
-    pairs[1] = _mm_movehl_ps (lo, lo);
-    pairs[2] = hi;
-    pairs[3] = _mm_movehl_ps (hi, hi);
-}
+    void load (const float* a, const float* b) noexcept
+    {
+        _mm_store_ps (values, _mm_unpacklo_ps (_mm_loadu_ps (a), _mm_loadu_ps (b)));
+        _mm_store_ps (values + 4, _mm_unpackhi_ps (_mm_loadu_ps (a), _mm_loadu_ps (b)));
+    }
+    __m128 operator[] (int j) const noexcept
+    {
+        return _mm_loadl_pi (_mm_setzero_ps (), reinterpret_cast<const __m64*> (values + 2 * j));
+    }
+
+    alignas (16) float values[8 + 2] = {};
+};
 
 // What the envelope and gain steps need of one group of four samples, two
 // lanes per sample: sample j's pair is read as a vector at index 2 j (the
@@ -242,45 +248,56 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
     // of dependent steps then overlap instead of waiting for each other.
     const int groups = n / 4;
     Group ring[3];
-    __m128 key[4], ratio[4], x[4], out[4];
+    Pairs key, x;
+    __m128 ratio[4], out[4];
     for (int g = 0; g < groups && g < 2; ++g)
     {
-        loadPairs (keyA + 4 * g, keyB + 4 * g, key);
+        key.load (keyA + 4 * g, keyB + 4 * g);
         for (int j = 0; j < 4; ++j)
             detector.step<false> (key[j], ring[g].magnitude[j], ratio[j]);
         finishGroup (maths, ratio, ring[g]);
     }
 
-    int current = 0, ahead = 2;
-    for (int g = 0; g < groups; ++g)
+    // One group: the envelope and gain of `current`, the detector of `ahead`
+    // (when there is one).
+    const auto group = [&](int g, Group& current, Group* ahead) __attribute__ ((always_inline))
     {
         const int i = 4 * g;
-        loadPairs (xA + i, xB + i, x);
-        if (g + 2 < groups)
+        x.load (xA + i, xB + i);
+        if (ahead != nullptr)
         {
-            loadPairs (keyA + i + 8, keyB + i + 8, key);
+            key.load (keyA + i + 8, keyB + i + 8);
             if (detector.meanStaysLarge ())
                 for (int j = 0; j < 4; ++j)
                 {
-                    out[j] = gate.step (ring[current], j, x[j]);
-                    detector.step<true> (key[j], ring[ahead].magnitude[j], ratio[j]);
+                    out[j] = gate.step (current, j, x[j]);
+                    detector.step<true> (key[j], ahead->magnitude[j], ratio[j]);
                 }
             else
                 for (int j = 0; j < 4; ++j)
                 {
-                    out[j] = gate.step (ring[current], j, x[j]);
-                    detector.step<false> (key[j], ring[ahead].magnitude[j], ratio[j]);
+                    out[j] = gate.step (current, j, x[j]);
+                    detector.step<false> (key[j], ahead->magnitude[j], ratio[j]);
                 }
-            finishGroup (maths, ratio, ring[ahead]);
+            finishGroup (maths, ratio, *ahead);
         }
         else
             for (int j = 0; j < 4; ++j)
-                out[j] = gate.step (ring[current], j, x[j]);
+                out[j] = gate.step (current, j, x[j]);
         storePairs (out, xA + i, xB + i);
-        current = current == 2 ? 0 : current + 1;
-        ahead = ahead == 2 ? 0 : ahead + 1;
+    };
+
+    // Three groups per turn, so that each takes fixed places in the ring.
+    int g = 0;
+    for (; g + 5 <= groups; g += 3)
+    {
+        group (g, ring[0], &ring[2]);
+        group (g + 1, ring[1], &ring[0]);
+        group (g + 2, ring[2], &ring[1]);
     }
-    const Group& last = ring[current == 0 ? 2 : current - 1];
+    for (int current = 0; g < groups; ++g, current = current == 2 ? 0 : current + 1)
+        group (g, ring[current], g + 2 < groups ? &ring[current == 0 ? 2 : current - 1] : nullptr);
+    const Group& last = ring[(groups + 2) % 3];
 
     alignas (16) float v[4];
     const auto store = [&] (__m128 value, float GateLane::*field)
