@@ -156,15 +156,22 @@ void ScorchboxAudioProcessor::updateControls ()
     // Consumed first, so that a write arriving during this update raises the
     // flag again for the next block instead of being lost.
     controls.changed = parametersChanged.exchange (false, std::memory_order_acq_rel);
-    controls.normalised[ParamIndex::hq] = parameterPointers[ParamIndex::hq]->getValue ();
+    const auto value = [this] (int index) { return parameterPointers[(size_t) index]->getValue (); };
+    controls.hq = value (ParamIndex::hq);
 
     if (controls.changed)
     {
-        for (size_t i = 0; i < parameterPointers.size (); ++i)
-            controls.normalised[i] = parameterPointers[i]->getValue ();
+        controls.power = value (ParamIndex::power);
+        controls.gain = value (ParamIndex::gain);
+        controls.bass = value (ParamIndex::bass);
+        controls.mid = value (ParamIndex::mid);
+        controls.treble = value (ParamIndex::treble);
+        controls.volume = value (ParamIndex::volume);
+        controls.mix = value (ParamIndex::mix);
+        controls.gate = value (ParamIndex::gate);
 
-        const auto inRange = [this, &controls] (int index)
-        { return parameterPointers[(size_t) index]->convertToRangeUnits (controls.normalised[(size_t) index]); };
+        const auto inRange = [this, &value] (int index)
+        { return parameterPointers[(size_t) index]->convertToRangeUnits (value (index)); };
         controls.inputGainDb = inRange (ParamIndex::inputGain);
         controls.outputGainDb = inRange (ParamIndex::outputGain);
         controls.circuitValue = inRange (ParamIndex::mods);

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 ClipperTable::ClipperTable () :
     positive (low, high),
@@ -47,23 +50,36 @@ bool ClipperTable::sameEntriesAs (const ClipperTable& other) const noexcept
            std::memcmp (entries.data (), other.entries.data (), sizeof (float) * (size_t) numEntries) == 0;
 }
 
+std::shared_ptr<const ClipperTable> ClipperTableBank::sharedTable (DiodeModel positiveSide, double rate)
+{
+    // Kept for the life of the process: a host rarely uses more than a few
+    // rates, and a table is about 27 kB.
+    static std::mutex lock;
+    static std::map<std::pair<DiodeModel, double>, std::shared_ptr<const ClipperTable>> solved;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& table = solved[{ positiveSide, rate }];
+    if (table == nullptr)
+    {
+        auto fresh = std::make_shared<ClipperTable> ();
+        fresh->setDiodes (positiveSide, DiodeModel::N);
+        fresh->setCoefficient (DiodeTable::prewarpedCoefficient (rate));
+        fresh->build ();
+        table = std::move (fresh);
+    }
+    return table;
+}
+
 void ClipperTableBank::prepare (double hostRate)
 {
     if (hostRate == preparedHostRate)
         return;
 
     rates = { hostRate, 2.0 * hostRate };
+    const DiodeModel positiveSides[2] = { DiodeModel::A, DiodeModel::B };
     for (size_t r = 0; r < rates.size (); ++r)
-    {
-        const double G = DiodeTable::prewarpedCoefficient (rates[r]);
-        const DiodeModel positiveSides[2] = { DiodeModel::A, DiodeModel::B };
         for (size_t t = 0; t < 2; ++t)
-        {
-            tables[r][t].setDiodes (positiveSides[t], DiodeModel::N);
-            tables[r][t].setCoefficient (G);
-            tables[r][t].build ();
-        }
-    }
+            tables[r][t] = sharedTable (positiveSides[t], rates[r]);
     preparedHostRate = hostRate;
 }
 
@@ -74,7 +90,7 @@ const ClipperTable* ClipperTableBank::find (double rate, DiodeModel positiveSide
 
     for (size_t r = 0; r < rates.size (); ++r)
         if (rates[r] == rate)
-            return &tables[r][positiveSide == DiodeModel::A ? 0 : 1];
+            return tables[r][positiveSide == DiodeModel::A ? 0 : 1].get ();
 
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "dsp/DiodeTable.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 // The pedal's asymmetric diode clipper as a lookup table:
@@ -60,11 +61,14 @@ private:
 // diode types at the host rate and twice the host rate, so that a circuit
 // change or HQ switch on the audio thread only selects prepared data. Each
 // table is built exactly as an in-place rebuild would build it.
+//
+// The tables depend on nothing but the diode and the rate: each is solved once
+// per process (sharedTable) and then shared, read-only, by every bank.
 class ClipperTableBank
 {
 public:
-    // Solves the four tables for hostRate and 2 * hostRate. Does nothing when
-    // they are already solved for that host rate.
+    // Gets the four tables for hostRate and 2 * hostRate. Does nothing when
+    // they are already there for that host rate.
     void prepare (double hostRate);
 
     // The table for (rate, positive diode), or nullptr when that rate was not
@@ -73,10 +77,15 @@ public:
 
     double getHostRate () const noexcept { return preparedHostRate; }
 
+    // The process's table for (positive diode, rate), with diode N on the
+    // negative side: solved by the first caller, then shared. Callers for the
+    // same table wait for its one solve; never to be called on the audio thread.
+    static std::shared_ptr<const ClipperTable> sharedTable (DiodeModel positiveSide, double rate);
+
 private:
     static constexpr int numRates = 2;
     double preparedHostRate = 0.0;
     std::array<double, numRates> rates{};
     // [rate][0 = A, 1 = B], negative side N.
-    std::array<std::array<ClipperTable, 2>, numRates> tables;
+    std::array<std::array<std::shared_ptr<const ClipperTable>, 2>, numRates> tables;
 };

@@ -4,6 +4,23 @@
 #include <climits>
 #include <cmath>
 
+struct GateLane;
+
+// The trapezoidal one-pole high-pass that turns a channel's dry input into the
+// gate's key.
+struct GateKeyFilter
+{
+    float g = 0.0f; // tan(pi fc / fs)
+    float s = 0.0f;
+
+    float process (float key) noexcept
+    {
+        const float lp = (g * key + s) / (g + 1.0f);
+        s = 2.0f * lp - s;
+        return key - lp;
+    }
+};
+
 // The pedal's noise gate: a smooth peak envelope of the key
 // compared with a linear threshold, a 3 ms hold in both directions, and
 // attack/release coefficients that follow the key's squared crest factor.
@@ -68,6 +85,16 @@ public:
                 samples[i] = local.processSample (keys[i], samples[i]);
         *this = local;
     }
+
+    // Gates numChannels (1 or 2) channels of n samples in place, each keyed by
+    // its dry input through its key filter: the results of filter.process and
+    // processSample, sample by sample, computed for both channels at once
+    // where the processor allows it.
+    static void processKeyed (NoiseGate* const* gates, GateKeyFilter* filters, const float* const* dry,
+                              float* const* samples, int numChannels, int n) noexcept;
+
+    // Whether processKeyed may use the two-channel vector code for this gate.
+    bool isVectorised () const noexcept { return vectorised; }
 
     void setThreshold (float linear) noexcept { threshold = linear; }
     float getThreshold () const noexcept { return threshold; }
@@ -145,4 +172,10 @@ private:
     // computed from the same expression once per prepare.
     bool equalBaseTimes = false;
     float minimumTimeRelease = 0.0f;
+    // The vector code's error bound for fs (in units of 2^-53), and whether it serves this gate.
+    int toleranceUlps = -1;
+    bool vectorised = false;
+
+    GateLane toLane (const GateKeyFilter& filter) const noexcept;
+    void fromLane (const GateLane& lane, GateKeyFilter& filter) noexcept;
 };

@@ -66,7 +66,7 @@ void SignalChain::prepareModels (double R)
             dryDelay[c].prepareReallocating (delayLineSize (R));
         else
             dryDelay[c].prepare (delayLineSize (R));
-        sideCoefficient[c] = std::tan (scorchdsp::piF * sideCutoff / (float) e);
+        keyFilters[c].g = std::tan (scorchdsp::piF * sideCutoff / (float) e);
         gates[c].prepare (e);
         models[c].prepare (R, currentCircuitIndex.load (std::memory_order_relaxed));
     }
@@ -80,10 +80,8 @@ void SignalChain::prepareModels (double R)
 
 void SignalChain::updateControls (const ChainControls& controls)
 {
-    const auto& p = controls.normalised;
-
     // 1. HQ, on every block.
-    const float h = p[ParamIndex::hq];
+    const float h = controls.hq;
     if (h != (hqActive ? 1.0f : 0.0f))
     {
         hqActive = (h != 0.0f);
@@ -96,7 +94,7 @@ void SignalChain::updateControls (const ChainControls& controls)
         return;
 
     // 3. POWER.
-    power.target = p[ParamIndex::power];
+    power.target = controls.power;
 
     // 4. MODS, rounded ties-to-even.
     const int k = (int) scorchdsp::roundHalfEven ((double) controls.circuitValue);
@@ -114,8 +112,7 @@ void SignalChain::updateControls (const ChainControls& controls)
 
     // 5. The pots.
     for (auto& model : models)
-        model.setControls (p[ParamIndex::gain], p[ParamIndex::bass], p[ParamIndex::mid], p[ParamIndex::treble],
-                           p[ParamIndex::volume]);
+        model.setControls (controls.gain, controls.bass, controls.mid, controls.treble, controls.volume);
 
     // 6. Input and output gain.
     const auto dbToGain = [] (float d) { return d > -100.0f ? std::pow (10.0f, 0.05f * d) : 0.0f; };
@@ -123,7 +120,7 @@ void SignalChain::updateControls (const ChainControls& controls)
     outputGain = dbToGain (controls.outputGainDb);
 
     // 7. GATE.
-    const float gv = p[ParamIndex::gate];
+    const float gv = controls.gate;
     gateOn = gv > 0.001f;
     const float exponent = (1.0f + (std::pow (3.4489799f, gv) * 0.4083333f - 0.4083333f) * (-0.9f)) * (-100.0f) / 20.0f;
     const float threshold = std::pow (10.0f, exponent);
@@ -131,7 +128,7 @@ void SignalChain::updateControls (const ChainControls& controls)
         gate.setThreshold (threshold);
 
     // 8. MIX.
-    mix.target = p[ParamIndex::mix];
+    mix.target = controls.mix;
 }
 
 void SignalChain::reset () noexcept
@@ -233,30 +230,12 @@ void SignalChain::processGate (float* const* channels, int numProcessed, int n) 
     if (!gateOn)
         return;
 
-    // Per channel (the channels are independent), in runs: the high-passed
-    // keys of the run, then the gate.
-    constexpr int run = 64;
-    float keys[run];
-    for (int c = 0; c < std::min (numProcessed, numChannels); ++c)
-    {
-        const float* dry = dryBuffer.getReadPointer (c);
-        const float g = sideCoefficient[(size_t) c];
-        const float gPlusOne = g + 1.0f;
-        float s = sideState[(size_t) c];
-        for (int start = 0; start < n; start += run)
-        {
-            const int count = std::min (run, n - start);
-            for (int i = 0; i < count; ++i)
-            {
-                const float key = dry[start + i];
-                const float lp = (g * key + s) / gPlusOne;
-                s = 2.0f * lp - s;
-                keys[i] = key - lp;
-            }
-            gates[(size_t) c].process (keys, channels[c] + start, count);
-        }
-        sideState[(size_t) c] = s;
-    }
+    const int count = std::min (numProcessed, numChannels);
+    NoiseGate* gatePointers[numChannels] = { &gates[0], &gates[1] };
+    const float* dry[numChannels] = {};
+    for (int c = 0; c < count; ++c)
+        dry[c] = dryBuffer.getReadPointer (c);
+    NoiseGate::processKeyed (gatePointers, keyFilters.data (), dry, channels, count, n);
 }
 
 void SignalChain::process (float* const* channels, int numBufferChannels, int n, bool stereo) noexcept

@@ -3,7 +3,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "core/ParameterIds.h"
 #include "dsp/CircuitModel.h"
 #include "dsp/ClipperTable.h"
 #include "dsp/DryDelayLine.h"
@@ -13,16 +12,18 @@
 #include <atomic>
 #include <memory>
 
-// What the block update needs from the parameters: every normalised value,
-// the three values that are read in range units (converted by the parameter
-// itself, so the ranges stay in one place) and the parameters-changed flag.
+// What the block update needs from the plug-in's controls: the normalised
+// values (0 to 1), the three that are read in range units (converted by the
+// caller, who knows the ranges) and whether any control changed since the last
+// update. HQ is read on every block, the rest only when changed is set.
 struct ChainControls
 {
     bool changed = false;
-    std::array<float, ParamIndex::count> normalised{};
-    float inputGainDb = 0.0f;  // IGAIN in dB (-24..24)
-    float outputGainDb = 0.0f; // OGAIN in dB (-24..24)
-    float circuitValue = 0.0f; // MODS in its range (0..23)
+    float power = 0.0f, gain = 0.0f, bass = 0.0f, mid = 0.0f, treble = 0.0f, volume = 0.0f;
+    float mix = 0.0f, hq = 0.0f, gate = 0.0f;
+    float inputGainDb = 0.0f;  // input gain in dB (-24..24)
+    float outputGainDb = 0.0f; // output gain in dB (-24..24)
+    float circuitValue = 0.0f; // circuit type in its range (0..23)
 };
 
 // One-pole control smoother of the processor (power, mix): 4 floats.
@@ -107,7 +108,7 @@ public:
     const CircuitModel& getModel (int channel) const noexcept { return models[(size_t) channel]; }
     const NoiseGate& getGate (int channel) const noexcept { return gates[(size_t) channel]; }
     const DryDelayLine& getDryDelayLine (int channel) const noexcept { return dryDelay[(size_t) channel]; }
-    float getSideChainCoefficient (int channel) const noexcept { return sideCoefficient[(size_t) channel]; }
+    float getSideChainCoefficient (int channel) const noexcept { return keyFilters[(size_t) channel].g; }
     const juce::AudioBuffer<float>& getDryBuffer () const noexcept { return dryBuffer; }
     const ClipperTableBank& getTableBank () const noexcept { return tableBank; }
     juce::dsp::Oversampling<float>& getOversampler () noexcept { return *oversampler; }
@@ -130,7 +131,7 @@ private:
     std::array<DryDelayLine, numChannels> dryDelay;
     std::array<CircuitModel, numChannels> models;
     std::array<NoiseGate, numChannels> gates;
-    std::array<float, numChannels> sideState{}, sideCoefficient{};
+    std::array<GateKeyFilter, numChannels> keyFilters{};
     bool gateOn = false;
     bool hqActive = false;
 

@@ -16,7 +16,7 @@ QV_NewsfeedProcessor::~QV_NewsfeedProcessor ()
 void QV_NewsfeedProcessor::stop ()
 {
     stopTimer ();
-    newsfeedThread.stopThread (QV_NewsfeedThread::stopTimeoutMs);
+    newsfeedThread.stop ();
 }
 
 void QV_NewsfeedProcessor::start (const juce::String& cacheFilePath, const juce::String& productCode,

@@ -1,6 +1,7 @@
 #include "news/QV_NewsfeedThread.h"
 
 #include <limits>
+#include <thread>
 
 namespace korvinate
 {
@@ -38,15 +39,35 @@ QV_NewsfeedThread::QV_NewsfeedThread (NewsServiceConfig serviceToAsk) :
 
 QV_NewsfeedThread::~QV_NewsfeedThread ()
 {
-    stopThread (stopTimeoutMs);
+    stop ();
     removeListener (this);
 }
 
 void QV_NewsfeedThread::run ()
 {
+    wait (requestDelayMs);
     if (!threadShouldExit ())
         download ();
     downloadDone.store (true, std::memory_order_release);
+    runEnded.signal ();
+}
+
+void QV_NewsfeedThread::stop ()
+{
+    if (!isThreadRunning ())
+        return;
+
+    // The base class's stop polls every 2 ms; waiting for the end of run ()
+    // and then for the few instructions after it returns at once instead.
+    signalThreadShouldExit ();
+    notify ();
+    if (runEnded.wait (stopTimeoutMs))
+    {
+        const auto deadline = juce::Time::getMillisecondCounter () + 100;
+        while (isThreadRunning () && juce::Time::getMillisecondCounter () < deadline)
+            std::this_thread::yield ();
+    }
+    stopThread (stopTimeoutMs);
 }
 
 void QV_NewsfeedThread::download ()

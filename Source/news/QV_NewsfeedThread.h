@@ -16,6 +16,10 @@ public:
     // Upper bound for the owner's stop; an exit request cancels a running
     // request, so the stop normally takes a fraction of a second.
     static constexpr int stopTimeoutMs = 14000;
+    // The request waits this long after the start, so that an instance that is
+    // destroyed at once (a host scanning its plug-ins creates such instances)
+    // asks nothing of the network and stops without delay.
+    static constexpr int requestDelayMs = 500;
     // Larger answers are not news lists; they are dropped unread.
     static constexpr int maxResponseBytes = 1 << 20;
 
@@ -33,6 +37,11 @@ public:
 
     void run () override;
 
+    // Stops the thread: at once when no request is in flight (the wait before
+    // the request ends early), else after cancelling the request, at most
+    // stopTimeoutMs. Also run by the destructor.
+    void stop ();
+
     // The entries of a parsed answer that are news or meant for pluginTag, in order.
     static std::vector<NewsItem> itemsFromResponse (const juce::var& response, const juce::String& pluginTag);
     static juce::String trackedLink (const juce::String& url, const juce::String& pluginTag);
@@ -46,6 +55,7 @@ private:
     std::vector<NewsItem> downloadedItems;
     juce::String pluginTag;
     std::atomic<bool> downloadDone{ false };
+    juce::WaitableEvent runEnded{ true };
 
     // The request in flight, so an exit request from another thread can cancel it.
     juce::CriticalSection streamLock;

@@ -19,9 +19,9 @@ namespace
 {
 struct BenchInstance
 {
-    BenchInstance (double rate, int blockSize, int channels, bool hq) : buffer (channels, blockSize)
+    BenchInstance (double rate, int blockSize, int channels, bool hq, float gate = 0.3f) : buffer (channels, blockSize)
     {
-        prepareForMeasurement (processor, rate, blockSize, channels, hq);
+        prepareForMeasurement (processor, rate, blockSize, channels, hq, gate);
         fillSource (rate);
         loadNextBlock ();
         processBlock (); // applies HQ before measuring
@@ -65,7 +65,8 @@ void processBlockCost (benchmark::State& state)
     const int blockSize = (int) state.range (1);
     const int channels = (int) state.range (2);
     const bool hq = state.range (3) != 0;
-    BenchInstance instance (rate, blockSize, channels, hq);
+    const bool gate = state.range (4) != 0;
+    BenchInstance instance (rate, blockSize, channels, hq, gate ? 0.3f : 0.0f);
 
     for (auto _ : state)
     {
@@ -78,7 +79,8 @@ void processBlockCost (benchmark::State& state)
     state.counters["rt_factor"] = benchmark::Counter (secondsPerBlock, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["per_sample"] = benchmark::Counter (
         (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel (std::string (channels == 1 ? "mono " : "stereo ") + (hq ? "HQ" : "standard"));
+    state.SetLabel (std::string (channels == 1 ? "mono " : "stereo ") + (hq ? "HQ" : "standard") +
+                    (gate ? "" : " gate off"));
 }
 
 void processBlockArguments (benchmark::internal::Benchmark* b)
@@ -87,7 +89,11 @@ void processBlockArguments (benchmark::internal::Benchmark* b)
         for (int channels : { 2, 1 })
             for (int rate : { 44100, 48000, 96000 })
                 for (int block : { 32, 64, 128, 256, 512, 1024, 2048 })
-                    b->Args ({ rate, block, channels, hq });
+                    b->Args ({ rate, block, channels, hq, 1 });
+    // The gate's own cost: the same settings with the gate off.
+    for (int channels : { 2, 1 })
+        for (int block : { 64, 512 })
+            b->Args ({ 48000, block, channels, 0, 0 });
 }
 
 // Worst single 64-sample block around a circuit change or an HQ switch, as a

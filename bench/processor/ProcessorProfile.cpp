@@ -4,14 +4,13 @@
 // prepareToPlay does not dominate:
 //
 //   valgrind --tool=callgrind --instr-atstart=no
-//       build/bench/processor/scorchbox_profile [standard|hq|circuit-switch|hq-switch] [block] [channels] [blocks]
-//       [switch-only | timing]
+//       build/bench/processor/scorchbox_profile [standard|gate-off|hq|circuit-switch|hq-switch] [block] [channels]
+//       [blocks] [switch-only | timing]
 //
-// The switch modes change the circuit or HQ every fourth block; with
-// switch-only, only the blocks right after a change are instrumented. With
-// timing instead, every block is timed by the clock and the run ends with the
-// median and the worst block after a change and of the other blocks, as a
-// fraction of the block's duration.
+// gate-off is standard with the noise gate switched off. The switch modes change the circuit or HQ every fourth block;
+// with switch-only, only the blocks right after a change are instrumented. With timing instead, every block is timed by
+// the clock and the run ends with the median and the worst block after a change and of the other blocks, as a fraction
+// of the block's duration.
 //
 // Without valgrind the run just processes the blocks.
 
@@ -53,7 +52,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
         ScorchboxAudioProcessor processor;
-        prepareForMeasurement (processor, rate, blockSize, channels, mode == "hq");
+        prepareForMeasurement (processor, rate, blockSize, channels, mode == "hq", mode == "gate-off" ? 0.0f : 0.3f);
 
         std::vector<float> source ((size_t) rate);
         for (size_t i = 0; i < source.size (); ++i)

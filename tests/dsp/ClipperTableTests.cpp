@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -161,4 +163,25 @@ TEST (ClipperTableBank, FindsOnlyPreparedRatesAndPositiveDiodes)
     EXPECT_EQ (bank.find (44100.0, DiodeModel::A), nullptr);
     ASSERT_NE (bank.find (96000.0, DiodeModel::A), nullptr);
     EXPECT_TRUE (bank.find (96000.0, DiodeModel::A)->sameEntriesAs (builtClipper (DiodeModel::A, 96000.0)));
+}
+
+TEST (ClipperTableBank, BanksOfOneRateShareTablesSolvedOncePerProcess)
+{
+    // Tables depend on the diode and the rate only; every bank of the process
+    // reads the same read-only copy, also when banks prepare on several threads.
+    ClipperTableBank first;
+    first.prepare (22050.0);
+    std::vector<std::thread> threads;
+    std::vector<ClipperTableBank> banks (4);
+    for (auto& bank : banks)
+        threads.emplace_back ([&bank] { bank.prepare (22050.0); });
+    for (auto& thread : threads)
+        thread.join ();
+
+    for (const auto& bank : banks)
+        for (double rate : { 22050.0, 44100.0 })
+            for (auto side : { DiodeModel::A, DiodeModel::B })
+                EXPECT_EQ (bank.find (rate, side), first.find (rate, side)) << rate;
+    EXPECT_EQ (first.find (44100.0, DiodeModel::B), ClipperTableBank::sharedTable (DiodeModel::B, 44100.0).get ());
+    EXPECT_NE (first.find (44100.0, DiodeModel::A), first.find (44100.0, DiodeModel::B));
 }

@@ -187,6 +187,24 @@ TEST_F (NewsDownload, DestroyingDuringAHangingRequestIsQuick)
     EXPECT_LT (juce::Time::getMillisecondCounter () - started, 5000u);
 }
 
+TEST_F (NewsDownload, InstanceDestroyedRightAfterItsStartAsksNothing)
+{
+    // A host's plug-in scan creates and destroys instances at once: their
+    // threads end during the wait before the request, so the stop does not
+    // wait for the network.
+    service.setAnswer ("/api/news", { 200, {}, 0, true });
+    for (int i = 0; i < 5; ++i)
+    {
+        thread = std::make_unique<QV_NewsfeedThread> (service.configFor ("/api/news", 10000));
+        thread->setPluginTag (productCode);
+        thread->startThread ();
+        thread.reset ();
+    }
+    // Give a request that should not exist the time to arrive.
+    newstest::runMessageLoopUntil ([] { return false; }, QV_NewsfeedThread::requestDelayMs + 200);
+    EXPECT_TRUE (service.getRequests ().empty ());
+}
+
 TEST_F (NewsDownload, StopBeforeTheAnswerLeavesNoItems)
 {
     service.setAnswer ("/api/news", { 200, validArray, 1500 });
