@@ -9,6 +9,7 @@
 #include "editor/ScrambledLiteral.h"
 #include "news/QV_NewsfeedProcessor.h"
 #include "storage/PluginSettings.h"
+#include "storage/PresetTree.h"
 
 #include <tuple>
 
@@ -210,7 +211,17 @@ void ScorchboxAudioProcessorEditor::savePreset ()
     if (!chosen.has_value ())
         return;
 
-    if (const auto result = audioProcessor.savePresetFile (*chosen); result.failed ())
+    // A name typed without ".kvp" gets it, or the menu would not list the file.
+    // The dialog's overwrite warning covered only the name as typed, so an
+    // existing file under the completed name is replaced only when confirmed.
+    const auto file = korvinate::presetFileWithExtension (*chosen);
+
+    if (file != *chosen && file.exists () &&
+        !desktop.confirm ("Save Preset", "\"" + file.getFileName () + "\" already exists. Do you want to replace it?",
+                          this))
+        return;
+
+    if (const auto result = audioProcessor.savePresetFile (file); result.failed ())
     {
         // Nothing was saved: the "*" stays.
         desktop.showMessage ("Save Preset", result.getErrorMessage (), this);
@@ -219,7 +230,7 @@ void ScorchboxAudioProcessorEditor::savePreset ()
 
     presetMenu.setPresetsFolder (audioProcessor.settings.presetsPath);
     editorPresetName = audioProcessor.currentPresetName;
-    presetMenu.selectByName (editorPresetName);
+    presetMenu.selectByPath (file.getFullPathName (), editorPresetName);
     audioProcessor.currentPresetIndex = (float) presetMenu.getCurrentIndex ();
     presetMenu.setModified (false);
 }
