@@ -297,6 +297,22 @@ void ScorchboxAudioProcessorEditor::handOverNews (korvinate::QV_NewsfeedProcesso
     }
 }
 
+int ScorchboxAudioProcessorEditor::circuitMenuIdToShow () const
+{
+    const auto selected = audioProcessor.getCircuitParameterIndex ();
+
+    if (selected >= 0 && selected < circuitMenu.getNumItems ())
+        return selected + 1;
+
+    const auto inUse = audioProcessor.getCurrentCircuitName ();
+
+    for (int i = 0; i < circuitMenu.getNumItems (); ++i)
+        if (circuitMenu.getItemText (i) == inUse)
+            return circuitMenu.getItemId (i);
+
+    return circuitMenu.getSelectedId ();
+}
+
 void ScorchboxAudioProcessorEditor::timerCallback ()
 {
     handOverNews (audioProcessor.getNewsStore ());
@@ -307,8 +323,10 @@ void ScorchboxAudioProcessorEditor::timerCallback ()
 
     led->setValue (valueOf (ParamIndex::power), juce::dontSendNotification);
 
-    if (audioProcessor.consumeCircuitChanged ())
-        circuitMenu.setSelectedId (audioProcessor.getActiveCircuitIndex () + 1, juce::dontSendNotification);
+    // The menu shows the circuit MODS selects, also while no audio runs and the
+    // signal chain has not switched to it yet.
+    audioProcessor.consumeCircuitChanged ();
+    circuitMenu.setSelectedId (circuitMenuIdToShow (), juce::dontSendNotification);
 
     const std::pair<juce::Slider*, int> sliders[] = {
         { gainSlider.get (), ParamIndex::gain },
