@@ -147,6 +147,18 @@ TEST_F (RenderEndToEnd, SavedStatesRestoreAndPresetsLeaveHqAlone)
 
 TEST_F (RenderEndToEnd, FilesItCannotApplyEndTheRun)
 {
+    // States the plug-in would ignore in silence: a chunk cut short, text, noise.
+    const auto good =
+        render ({ input.getFullPathName (), "-o", path ("good.wav"), "--save-state", path ("good.state") });
+    ASSERT_EQ (good.exitCode, 0) << good.output;
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (juce::File (path ("good.state")).loadFileAsData (chunk));
+    ASSERT_TRUE (juce::File (path ("cut.state")).replaceWithData (chunk.getData (), chunk.getSize () / 2));
+    ASSERT_TRUE (juce::File (path ("text.state")).replaceWithText ("GAIN=0.8\n"));
+    juce::MemoryBlock noise (512);
+    juce::Random (14).fillBitsRandomly (noise.getData (), noise.getSize ());
+    ASSERT_TRUE (juce::File (path ("noise.state")).replaceWithData (noise.getData (), noise.getSize ()));
+
     struct Case
     {
         juce::StringArray arguments;
@@ -154,9 +166,12 @@ TEST_F (RenderEndToEnd, FilesItCannotApplyEndTheRun)
         const char* message;
     };
     const Case cases[] = {
-        { { "--preset", path ("missing.kvp") }, 1, "cannot read" },
+        { { "--preset", path ("missing.kvp") }, 1, "no preset file or preset named" },
         { { "--preset", input.getFullPathName () }, 1, "is not a Scorch Box preset" },
         { { "--state", path ("missing.state") }, 1, "cannot read" },
+        { { "--state", path ("cut.state") }, 1, "cut short" },
+        { { "--state", path ("text.state") }, 1, "is not a state" },
+        { { "--state", path ("noise.state") }, 1, "is not a state" },
         { { "--save-state", path ("out.wav") }, 2, "would overwrite the output" },
         // The same file by another name is only found once the paths are resolved.
         { { "--save-state", folder.getFullPathName () + "/./out.wav" }, 1, "would overwrite" },

@@ -197,6 +197,10 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
         if (!stateFile.loadFileAsData (chunk) || chunk.isEmpty ())
             return fail ("cannot read the state " + stateFile.getFullPathName ());
 
+        // The plug-in would ignore a bad state in silence and render its defaults.
+        if (const auto problem = hostedstate::problemWithState (chunk); problem.isNotEmpty ())
+            return fail ("the state " + stateFile.getFullPathName () + " " + problem);
+
         restoreChunk (*plugin, chunk);
         out << "state:    " << stateFile.getFullPathName () << " (" << (int) chunk.getSize () << " bytes)\n";
     }
