@@ -4,11 +4,13 @@
 # ~/.local/bin is not on PATH. tools/install.sh builds and then runs this;
 # tools/uninstall.sh takes the same files away again.
 #
-#   tools/install-files.sh BUILD_DIR
+#   tools/install-files.sh BUILD_DIR [CONFIG]
+#
+# CONFIG is the build type whose artefacts are installed (default Release).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:?usage: install-files.sh BUILD_DIR}"
-artefacts="$build/Source/ScorchBox_artefacts/Release"
+build="${1:?usage: install-files.sh BUILD_DIR [CONFIG]}"
+artefacts="$build/Source/ScorchBox_artefacts/${2:-Release}"
 bin="$HOME/.local/bin"
 
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$bin"

@@ -9,7 +9,7 @@ command takes as input are made first (a short plucked-string-like tone);
 files a command writes are there for the commands after it. Every command
 must exit with status 0. tools/uninstall.sh, when documented, runs last.
 
-    run-documented-commands.py SOURCE_DIR BUILD_DIR
+    run-documented-commands.py SOURCE_DIR BUILD_DIR [CONFIG]
 """
 import math
 import os
@@ -94,6 +94,7 @@ def write_tone(path, seconds=0.5, rate=44100):
 
 def main():
     source_dir, build_dir = sys.argv[1], sys.argv[2]
+    config = sys.argv[3] if len(sys.argv) > 3 else "Release"
     failures = 0
     with tempfile.TemporaryDirectory(prefix="scorchbox-docs-") as scratch:
         home = os.path.join(scratch, "home")
@@ -104,7 +105,7 @@ def main():
         environment.update(HOME=home, SCORCHBOX_DOCUMENTS_DIR=os.path.join(scratch, "documents"),
                            PATH=os.path.join(home, ".local", "bin") + os.pathsep + os.environ.get("PATH", ""))
         environment.pop("DISPLAY", None)
-        install = subprocess.run(["bash", os.path.join(source_dir, "tools", "install-files.sh"), build_dir],
+        install = subprocess.run(["bash", os.path.join(source_dir, "tools", "install-files.sh"), build_dir, config],
                                  env=environment, capture_output=True, text=True)
         if install.returncode != 0:
             print(install.stdout + install.stderr)

@@ -3,10 +3,11 @@
 # everything lands where the README says, a PATH without ~/.local/bin gets a
 # warning, and the uninstall removes exactly what was installed while the
 # user's presets and settings stay.
-#   install-and-uninstall.sh SOURCE_DIR BUILD_DIR
+#   install-and-uninstall.sh SOURCE_DIR BUILD_DIR [CONFIG]
 set -uo pipefail
 source_dir="$1"
 build_dir="$2"
+config="${3:-Release}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" SCORCHBOX_DOCUMENTS_DIR="$scratch/documents"
@@ -22,7 +23,7 @@ presets="$SCORCHBOX_DOCUMENTS_DIR/Korvinate/Presets/Scorch Box"
 settings="$SCORCHBOX_DOCUMENTS_DIR/Korvinate/Settings/Scorch Box.kvs"
 
 # 1. Installed with a PATH that lacks ~/.local/bin: a warning that says how to add it.
-if ! PATH=/usr/bin:/bin bash "$source_dir/tools/install-files.sh" "$build_dir" >"$scratch/install.out" 2>&1; then
+if ! PATH=/usr/bin:/bin bash "$source_dir/tools/install-files.sh" "$build_dir" "$config" >"$scratch/install.out" 2>&1; then
     cat "$scratch/install.out"
     fail "install-files.sh failed"
 fi
@@ -35,7 +36,7 @@ grep -q "warning: $HOME/.local/bin is not on your PATH" "$scratch/install.out" &
     ok "factory presets installed" || fail "no factory presets in $presets"
 
 # 2. With ~/.local/bin on PATH: no warning, the commands are found by name.
-PATH="$HOME/.local/bin:/usr/bin:/bin" bash "$source_dir/tools/install-files.sh" "$build_dir" >"$scratch/again.out" 2>&1
+PATH="$HOME/.local/bin:/usr/bin:/bin" bash "$source_dir/tools/install-files.sh" "$build_dir" "$config" >"$scratch/again.out" 2>&1
 grep -q "not on your PATH" "$scratch/again.out" && fail "PATH warning although ~/.local/bin is on PATH" ||
     ok "no PATH warning when it is on PATH"
 PATH="$HOME/.local/bin:/usr/bin:/bin" scorchbox-render --version | grep -q "^scorchbox-render " &&

@@ -384,12 +384,17 @@ TEST_F (RenderEndToEnd, RendersWithoutAnyNetworkRequest)
     const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
     ::unsetenv ("DISPLAY");
     ::setenv ("SCORCHBOX_NETWORK_LOG", log.getFullPathName ().toRawUTF8 (), 1);
-    ::setenv ("LD_PRELOAD", SCORCHBOX_NETWORK_PROBE, 1);
+    // Before whatever the test run preloads already.
+    const auto preloaded = juce::SystemStats::getEnvironmentVariable ("LD_PRELOAD", {});
+    ::setenv ("LD_PRELOAD", (juce::String (SCORCHBOX_NETWORK_PROBE) + " " + preloaded).trim ().toRawUTF8 (), 1);
     // A sanitizer build's runtime would otherwise insist on being loaded first.
     ::setenv ("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     const auto run =
         render ({ input.getFullPathName (), "-o", path ("out.wav"), "--preset", preset.getFullPathName () });
-    ::unsetenv ("LD_PRELOAD");
+    if (preloaded.isNotEmpty ())
+        ::setenv ("LD_PRELOAD", preloaded.toRawUTF8 (), 1);
+    else
+        ::unsetenv ("LD_PRELOAD");
     ::unsetenv ("SCORCHBOX_NETWORK_LOG");
     if (display.isNotEmpty ())
         ::setenv ("DISPLAY", display.toRawUTF8 (), 1);
