@@ -4,7 +4,8 @@
 The built product is installed with tools/install-files.sh into a scratch home
 and documents folder, ~/.local/bin goes on PATH, and every line of a ```sh
 block that runs one of the product's commands is run with bash in a scratch
-working folder, in the order the documents give them. Audio files that a
+working folder, in the order the documents give them. The other lines (build,
+test and benchmark commands) are not run, but the scripts they name must exist. Audio files that a
 command takes as input are made first (a short plucked-string-like tone);
 files a command writes are there for the commands after it. Every command
 must exit with status 0. tools/uninstall.sh, when documented, runs last.
@@ -46,11 +47,28 @@ def documented_commands(path):
                 pending = line[:-1] + " "
                 continue
             pending = ""
-            command = line.split("#", 1)[0].strip() if " #" in line else line.strip()
-            words = command.split()
-            if words and (words[0] in PRODUCT_COMMANDS or command.startswith("bash tools/uninstall.sh")):
+            command = line.split(" #", 1)[0].strip()
+            if command:
                 commands.append((number, command))
     return commands
+
+
+def is_run(command):
+    """The product's own commands run here; the build, test and benchmark
+    commands are the suite's own steps (tools/test.sh) and are only checked
+    for naming files that exist."""
+    words = command.split()
+    return words[0] in PRODUCT_COMMANDS or command.startswith("bash tools/uninstall.sh")
+
+
+def missing_script(command, source_dir):
+    """The script of the source folder a command names, when it does not
+    exist. (Programs below build/ depend on the build's options.)"""
+    for word in shlex.split(command):
+        if word.startswith("tools/"):
+            path = os.path.join(source_dir, word)
+            return None if os.path.exists(path) else path
+    return None
 
 
 def input_files(command):
@@ -115,7 +133,15 @@ def main():
         commands = []
         for document in DOCUMENTS:
             for number, command in documented_commands(os.path.join(source_dir, document)):
-                commands.append((f"{document}:{number}", command))
+                where = f"{document}:{number}"
+                missing = missing_script(command, source_dir)
+                if missing is not None:
+                    failures += 1
+                    print(f"FAIL {where}: {command}\n     names {missing}, which does not exist")
+                elif is_run(command):
+                    commands.append((where, command))
+                else:
+                    print(f"ok   {where}: {command} (not run)")
         # The uninstall takes the commands away: it runs last.
         commands.sort(key=lambda entry: entry[1].startswith("bash tools/uninstall.sh"))
         if not any(command.startswith("scorchbox-render") for _, command in commands):
