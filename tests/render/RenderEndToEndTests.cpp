@@ -280,6 +280,16 @@ TEST_F (RenderEndToEnd, TheOutputFormatFollowsTheExtension)
         EXPECT_EQ ((int) reader->bitsPerSample, c.bits);
         EXPECT_EQ (reader->lengthInSamples, 44100 / 5);
     }
+
+    // +24 dB at the output: only the float WAV keeps what lies above full scale.
+    for (const auto* name : { "loud.flac", "loud.wav" })
+    {
+        SCOPED_TRACE (name);
+        const auto run = render ({ input.getFullPathName (), "-o", path (name), "--set", "OGAIN=1" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (run.output.contains ("clips it at full scale"), juce::String (name).endsWith (".flac"))
+            << run.output;
+    }
 }
 
 TEST_F (RenderEndToEnd, FoldersAreNeitherInputNorOutput)

@@ -178,6 +178,7 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     if (!arguments.presetPath.empty ())
         if ((presetFile = findPresetFile (arguments.presetPath, pluginPresetsFolder (), error)) == juce::File ())
             return fail (error);
+
     const auto saveStateFile = arguments.saveStatePath.empty () ? juce::File () : resolvePath (arguments.saveStatePath);
 
     if (saveStateFile != juce::File () &&
@@ -384,6 +385,10 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
 
     if (saveStateFile != juce::File ())
         out << "state:    saved to " << saveStateFile.getFullPathName () << "\n";
+
+    if (stats.peak > 1.0f && !outputFile.hasFileExtension (".wav"))
+        err << "scorchbox-render: warning: the output peaks at " << stats.peakText ()
+            << "; the 24-bit file clips it at full scale (a .wav output keeps it)\n";
 
     if (plugin->getLatencySamples () != latency)
         err << "scorchbox-render: warning: the plug-in changed its latency to " << plugin->getLatencySamples ()
