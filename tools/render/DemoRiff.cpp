@@ -119,9 +119,8 @@ std::vector<float> DemoRiff::render ()
 
     for (std::size_t i = 0; i < totalSamples; ++i)
     {
-        const float fade = i < fadeStart
-                               ? 1.0f
-                               : static_cast<float> (totalSamples - i) / static_cast<float> (totalSamples - fadeStart);
+        const float fade =
+            i < fadeStart ? 1.0f : static_cast<float> (totalSamples - i) / static_cast<float> (totalSamples - fadeStart);
         output[i] *= peakLevel / peak * fade;
     }
 

@@ -6,9 +6,7 @@
 namespace korvinate
 {
 PluckedString::PluckedString (double rate, std::uint32_t seed) :
-    sampleRate (rate),
-    line (static_cast<std::size_t> (rate / lowestFrequency) + 4, 0.0f),
-    random (seed)
+    sampleRate (rate), line (static_cast<std::size_t> (rate / lowestFrequency) + 4, 0.0f), random (seed)
 {
 }
 

@@ -6,16 +6,13 @@
 namespace korvinate
 {
 ProgressMeter::ProgressMeter (std::ostream& stream, bool isTerminal, std::int64_t totalWork, bool show) :
-    out (stream),
-    terminal (isTerminal),
-    enabled (show && totalWork > 0),
-    total (totalWork)
+    out (stream), terminal (isTerminal), enabled (show && totalWork > 0), total (totalWork)
 {
 }
 
 void ProgressMeter::update (std::int64_t done)
 {
-    if (!enabled)
+    if (! enabled)
         return;
 
     const int percent = static_cast<int> (std::clamp<std::int64_t> (done * 100 / total, 0, 100));
@@ -46,7 +43,7 @@ void ProgressMeter::update (std::int64_t done)
 
 void ProgressMeter::finish ()
 {
-    if (!enabled)
+    if (! enabled)
         return;
 
     update (total);
