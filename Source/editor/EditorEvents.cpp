@@ -9,6 +9,7 @@
 #include "editor/ScrambledLiteral.h"
 #include "news/QV_NewsfeedProcessor.h"
 #include "storage/PluginSettings.h"
+#include "storage/PresetTree.h"
 
 #include <tuple>
 
@@ -210,7 +211,17 @@ void ScorchboxAudioProcessorEditor::savePreset ()
     if (!chosen.has_value ())
         return;
 
-    if (const auto result = audioProcessor.savePresetFile (*chosen); result.failed ())
+    // A name typed without ".kvp" gets it, or the menu would not list the file.
+    // The dialog's overwrite warning covered only the name as typed, so an
+    // existing file under the completed name is replaced only when confirmed.
+    const auto file = korvinate::presetFileWithExtension (*chosen);
+
+    if (file != *chosen && file.exists () &&
+        !desktop.confirm ("Save Preset", "\"" + file.getFileName () + "\" already exists. Do you want to replace it?",
+                          this))
+        return;
+
+    if (const auto result = audioProcessor.savePresetFile (file); result.failed ())
     {
         // Nothing was saved: the "*" stays.
         desktop.showMessage ("Save Preset", result.getErrorMessage (), this);
@@ -219,7 +230,7 @@ void ScorchboxAudioProcessorEditor::savePreset ()
 
     presetMenu.setPresetsFolder (audioProcessor.settings.presetsPath);
     editorPresetName = audioProcessor.currentPresetName;
-    presetMenu.selectByName (editorPresetName);
+    presetMenu.selectByPath (file.getFullPathName (), editorPresetName);
     audioProcessor.currentPresetIndex = (float) presetMenu.getCurrentIndex ();
     presetMenu.setModified (false);
 }
@@ -286,6 +297,22 @@ void ScorchboxAudioProcessorEditor::handOverNews (korvinate::QV_NewsfeedProcesso
     }
 }
 
+int ScorchboxAudioProcessorEditor::circuitMenuIdToShow () const
+{
+    const auto selected = audioProcessor.getCircuitParameterIndex ();
+
+    if (selected >= 0 && selected < circuitMenu.getNumItems ())
+        return selected + 1;
+
+    const auto inUse = audioProcessor.getCurrentCircuitName ();
+
+    for (int i = 0; i < circuitMenu.getNumItems (); ++i)
+        if (circuitMenu.getItemText (i) == inUse)
+            return circuitMenu.getItemId (i);
+
+    return circuitMenu.getSelectedId ();
+}
+
 void ScorchboxAudioProcessorEditor::timerCallback ()
 {
     handOverNews (audioProcessor.getNewsStore ());
@@ -296,8 +323,10 @@ void ScorchboxAudioProcessorEditor::timerCallback ()
 
     led->setValue (valueOf (ParamIndex::power), juce::dontSendNotification);
 
-    if (audioProcessor.consumeCircuitChanged ())
-        circuitMenu.setSelectedId (audioProcessor.getActiveCircuitIndex () + 1, juce::dontSendNotification);
+    // The menu shows the circuit MODS selects, also while no audio runs and the
+    // signal chain has not switched to it yet.
+    audioProcessor.consumeCircuitChanged ();
+    circuitMenu.setSelectedId (circuitMenuIdToShow (), juce::dontSendNotification);
 
     const std::pair<juce::Slider*, int> sliders[] = {
         { gainSlider.get (), ParamIndex::gain },

@@ -141,4 +141,14 @@ void QV_PresetMenu::selectByName (const juce::String& name)
     const auto found = presetNames.indexOf (name);
     showEntry (found >= 0 ? found : 1);
 }
+
+void QV_PresetMenu::selectByPath (const juce::String& path, const juce::String& name)
+{
+    const auto found = presetPaths.indexOf (path);
+
+    if (found >= 0)
+        showEntry (found);
+    else
+        selectByName (name);
+}
 } // namespace korvinate

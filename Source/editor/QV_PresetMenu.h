@@ -30,6 +30,9 @@ public:
     void selectNext ();
     // The first entry with exactly this name, or entry 1 when none has it.
     void selectByName (const juce::String& name);
+    // The entry of this file, which tells apart presets of one name in
+    // different folders; by name as above when no entry has the path.
+    void selectByPath (const juce::String& path, const juce::String& name);
     // Makes entry i current and shows its name (empty past the end).
     void showEntry (int index);
 

@@ -336,7 +336,7 @@ void ScorchboxAudioProcessorEditor::buildBottomRow ()
     circuitMenu.setColour (juce::ComboBox::textColourId, lightThemeColour);
     circuitMenu.setColour (juce::ComboBox::outlineColourId, lightThemeColour);
     circuitMenu.addItemList ({ "Default", "Bright", "Hi Gain", "Modern" }, 1);
-    circuitMenu.setSelectedId (audioProcessor.getActiveCircuitIndex () + 1, juce::dontSendNotification);
+    circuitMenu.setSelectedId (circuitMenuIdToShow (), juce::dontSendNotification);
 }
 
 void ScorchboxAudioProcessorEditor::paint (juce::Graphics& g)

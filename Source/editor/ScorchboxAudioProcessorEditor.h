@@ -102,6 +102,9 @@ private:
     void presetMenuChanged ();
     void toggleLayoutEditMode ();
     void savePreset ();
+    // The circuit menu's item for what MODS selects: its circuit, or for the
+    // values above the circuits the circuit the processor keeps using.
+    int circuitMenuIdToShow () const;
     void deletePreset ();
     void randomiseParameters ();
     void revertPreset ();

@@ -43,6 +43,12 @@ NewsServiceConfig defaultNewsServiceConfig ()
     return config;
 }
 
+bool isOfflineRequested ()
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (offlineVariable, {});
+    return value.isNotEmpty () && value != "0";
+}
+
 void replaceDefaultNewsService (std::optional<NewsServiceConfig> replacement)
 {
     const std::lock_guard<std::mutex> guard (replacementMutex);

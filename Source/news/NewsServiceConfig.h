@@ -29,6 +29,12 @@ struct NewsServiceConfig
     static NewsServiceConfig offline ();
 };
 
+// An environment variable that, set to anything but "" or "0", keeps every
+// instance of the process from asking for news, as the "Disable Newsfeed"
+// setting does. Offline tools that host the plug-in (scorchbox-render) set it.
+inline constexpr const char* offlineVariable = "SCORCHBOX_OFFLINE";
+bool isOfflineRequested ();
+
 // The build's service, or the replacement installed below.
 NewsServiceConfig defaultNewsServiceConfig ();
 

@@ -31,7 +31,7 @@ void QV_NewsfeedProcessor::start (const juce::String& cacheFilePath, const juce:
     pluginTag = productCode;
     newsfeedThread.setPluginTag (productCode);
 
-    if (newsfeedDisabled)
+    if (newsfeedDisabled || isOfflineRequested ())
     {
         // Nothing is fetched and the cache keeps its marks for a later run with news.
         newsReady = true;

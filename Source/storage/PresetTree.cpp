@@ -45,6 +45,14 @@ juce::Array<juce::File> sortedPresetFolderChildren (const juce::File& folder)
     return children;
 }
 
+juce::File presetFileWithExtension (const juce::File& file)
+{
+    if (file == juce::File () || file.hasFileExtension (".kvp"))
+        return file;
+
+    return file.getSiblingFile (file.getFileName () + ".kvp");
+}
+
 PresetTree PresetTree::scan (const juce::File& root)
 {
     PresetTree tree;

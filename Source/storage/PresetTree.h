@@ -9,6 +9,11 @@ namespace korvinate
 // case, folders intermixed with files by name.
 juce::Array<juce::File> sortedPresetFolderChildren (const juce::File& folder);
 
+// The file a preset chosen as `file` is saved to: the name with ".kvp"
+// appended unless it already ends in it (ignoring case), so that the menu
+// lists it. "My.Take" becomes "My.Take.kvp", not "My.kvp".
+juce::File presetFileWithExtension (const juce::File& file);
+
 // The presets below a root folder, numbered as the preset menu numbers its
 // entries: a depth-first walk of the sorted tree, where each ".kvp" file
 // (extension compared ignoring case) is one entry.

@@ -163,11 +163,69 @@ TEST_F (EditorEvents, TimerFollowsTheCircuitTheAudioThreadSwitchedTo)
         EXPECT_FALSE (processor.isCircuitChanged ());
     }
 
-    // The menu follows the flag, not the parameter alone.
+    // The menu shows what the parameter selects, whatever it was set to.
     editor.getCircuitMenu ().setSelectedId (1, juce::dontSendNotification);
     editor.timerCallback ();
-    EXPECT_EQ (editor.getCircuitMenu ().getSelectedId (), 1);
+    EXPECT_EQ (editor.getCircuitMenu ().getSelectedId (), 4);
+
+    // Above the circuits MODS keeps the circuit the audio thread last applied.
+    processor.setParameterFromValue (parameter (ParamIndex::mods), 9.0f);
+    buffer.clear ();
+    processor.processBlock (buffer, midi);
+    editor.timerCallback ();
+    EXPECT_EQ (editor.getCircuitMenu ().getSelectedId (), 4);
     processor.releaseResources ();
+}
+
+// Without audio the signal chain never switches circuits, yet the menu shows
+// the circuit of a loaded preset, a restored state or the shuffle within a tick.
+TEST_F (EditorEvents, TimerShowsTheSelectedCircuitWithoutAudio)
+{
+    auto& processor = fixture.processor;
+    const auto hiGain = fixture.presetFile ("Hi Gain.kvp");
+    processor.setParameterFromValue (parameter (ParamIndex::mods), 2.0f);
+    processor.savePresetFile (hiGain);
+    processor.setParameterFromValue (parameter (ParamIndex::mods), 0.0f);
+    editor.timerCallback ();
+    ASSERT_EQ (editor.getCircuitMenu ().getSelectedId (), 1);
+
+    ASSERT_TRUE (processor.loadPresetFile (hiGain));
+    editor.timerCallback ();
+    EXPECT_EQ (editor.getCircuitMenu ().getSelectedId (), 3);
+
+    juce::MemoryBlock state;
+    processor.setParameterFromValue (parameter (ParamIndex::mods), 3.0f);
+    processor.getStateInformation (state);
+    processor.setParameterFromValue (parameter (ParamIndex::mods), 1.0f);
+    processor.setStateInformation (state.getData (), (int) state.getSize ());
+    editor.timerCallback ();
+    EXPECT_EQ (editor.getCircuitMenu ().getSelectedId (), 4);
+
+    // MODS above the four circuits keeps the circuit in use, which without
+    // audio is still the first; the shuffle draws MODS over its whole range.
+    const auto expectedId = [&processor]
+    {
+        const auto k = processor.getCircuitParameterIndex ();
+        return k < 4 ? k + 1 : 1;
+    };
+    for (int roll = 0; roll < 8; ++roll)
+    {
+        button (editor, "randButton").triggerClick ();
+        pumpMessages ();
+        editor.timerCallback ();
+        EXPECT_EQ (editor.getCircuitMenu ().getSelectedId (), expectedId ());
+    }
+    for (const int k : { 1, 17, 2, 23, 0 })
+    {
+        parameter (ParamIndex::mods).setValueNotifyingHost ((float) k / 23.0f);
+        editor.timerCallback ();
+        EXPECT_EQ (editor.getCircuitMenu ().getSelectedId (), expectedId ()) << k;
+    }
+    EXPECT_EQ (processor.getActiveCircuitIndex (), 0);
+
+    // An editor opened now starts with it too.
+    fixture.closeEditor ();
+    EXPECT_EQ (fixture.openEditor ().getCircuitMenu ().getSelectedId (), processor.getCircuitParameterIndex () + 1);
 }
 
 TEST_F (EditorEvents, CaptionsShowTheValueWhileTheirKnobIsChanging)

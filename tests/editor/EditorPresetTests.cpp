@@ -177,6 +177,79 @@ TEST_F (EditorPresets, ACancelledSaveChangesNothing)
     EXPECT_TRUE (fixture.desktop.messages.empty ());
 }
 
+// A name typed without ".kvp" is saved with it and becomes the selected entry;
+// a file the completed name would replace is only replaced when confirmed.
+TEST_F (EditorPresets, SavingCompletesTheExtensionAndNeverReplacesUnasked)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* savedAs;
+        bool replaceAnswer;
+        bool asked;
+        float savedGain; // GAIN in savedAs afterwards
+        int index;       // selected entry afterwards, -1 when the save did not happen
+    };
+    const Case cases[] = {
+        { "Drive/My Test", "Drive/My Test.kvp", true, false, 0.42f, 4 },
+        { "Drive/Upper.KVP", "Drive/Upper.KVP", true, false, 0.42f, 4 },
+        { "Drive/Take.2", "Drive/Take.2.kvp", true, false, 0.42f, 4 },
+        // The same name as a preset in the root: the one saved is selected.
+        { "Drive/Clean", "Drive/Clean.kvp", true, false, 0.42f, 2 },
+        // The completed name is another file the dialog did not warn about.
+        { "Lead", "Lead.kvp", true, false, 0.42f, 4 },
+        { "Drive/Lead", "Drive/Lead.kvp", false, true, 0.9f, -1 },
+        { "Drive/Lead", "Drive/Lead.kvp", true, true, 0.42f, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        EditorFixture scratch;
+        for (const auto& [path, presetGain] : tree)
+            writePreset (scratch.processor, scratch.presetFile (path), presetGain);
+        scratch.processor.currentPresetName = "Clean";
+        auto& editor = scratch.openEditor ();
+        pumpMessages ();
+        scratch.processor.getParameterAt (ParamIndex::gain).setValueNotifyingHost (0.42f);
+        dragUp (slider (editor, "bassSlider"), 10.0f);
+        scratch.desktop.fileToSave = scratch.presetFile (c.typed);
+        scratch.desktop.confirmAnswer = c.replaceAnswer;
+
+        button (editor, "saveButton").triggerClick ();
+        pumpMessages ();
+
+        const auto saved = scratch.presetFile (c.savedAs);
+        EXPECT_EQ (scratch.desktop.confirmations.size (), c.asked ? 1u : 0u);
+        if (c.asked)
+        {
+            EXPECT_TRUE (scratch.desktop.confirmations[0].message.contains (saved.getFileName ()));
+        }
+        if (saved != *scratch.desktop.fileToSave)
+        {
+            EXPECT_FALSE (scratch.desktop.fileToSave->exists ());
+        }
+
+        const auto element = juce::parseXML (saved);
+        ASSERT_NE (element, nullptr);
+        EXPECT_FLOAT_EQ ((float) element->getDoubleAttribute ("Gain"), c.savedGain);
+
+        auto& menu = editor.getPresetMenu ();
+        if (c.index < 0)
+        {
+            EXPECT_EQ (menu.getText (), "Clean*");
+            EXPECT_TRUE (scratch.processor.presetModified);
+            continue;
+        }
+        EXPECT_EQ (menu.getCurrentIndex (), c.index);
+        EXPECT_EQ (menu.getPathAt (c.index), saved.getFullPathName ());
+        EXPECT_EQ (menu.getText (), saved.getFileNameWithoutExtension ());
+        EXPECT_EQ (scratch.processor.currentPresetIndex, (float) c.index);
+        EXPECT_EQ (scratch.processor.currentPresetFile, saved.getFullPathName ());
+        EXPECT_FALSE (scratch.processor.presetModified);
+    }
+}
+
 TEST_F (EditorPresets, DeletingAsksFirstAndThenLoadsThePreviousPreset)
 {
     auto& editor = open ("Crunch");

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <stdlib.h>
+
 // The news feed as a plug-in instance runs it: the processor starts it with
 // the cache in its settings folder, the editor's timer hands it to the bell.
 namespace
@@ -141,6 +143,35 @@ TEST_F (ProcessorNews, DisabledNewsfeedAsksNothingAndTheBellShowsNoCount)
     EXPECT_EQ (editor.getNewsComponent ().getBadge ().getCount (), 0);
     EXPECT_EQ (menuEntryCount (editor.getNewsComponent ()), 1);
     EXPECT_EQ (scratch.cacheFile ().loadFileAsString (), cacheBefore);
+}
+
+// A process that hosts the plug-in offline (scorchbox-render) says so through
+// the environment: then no instance asks, whatever the settings say.
+TEST_F (ProcessorNews, TheOfflineVariableKeepsEveryInstanceFromAsking)
+{
+    struct Case
+    {
+        const char* value; // nullptr: not set
+        size_t requests;
+    };
+
+    for (const auto& c : { Case{ "1", 0 }, Case{ "yes", 0 }, Case{ "0", 1 }, Case{ "", 1 }, Case{ nullptr, 1 } })
+    {
+        SCOPED_TRACE (c.value == nullptr ? "unset" : c.value);
+        const auto before = service.getRequests ().size ();
+        if (c.value != nullptr)
+            ::setenv (korvinate::offlineVariable, c.value, 1);
+        else
+            ::unsetenv (korvinate::offlineVariable);
+
+        auto processor = newProcessor ();
+        ASSERT_TRUE (waitForNews (*processor));
+        // Time for a request that should not exist.
+        newstest::runMessageLoopUntil ([] { return false; }, 300);
+        EXPECT_EQ (service.getRequests ().size () - before, c.requests);
+        EXPECT_FALSE (processor->getNewsStore ().isDownloadRunning ());
+    }
+    ::unsetenv (korvinate::offlineVariable);
 }
 
 TEST_F (ProcessorNews, RemovingAnInstanceWhileTheRequestHangsIsQuick)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace hostedstate = korvinate::hostedstate;
 
 namespace
@@ -139,4 +141,59 @@ TEST (HostedState, OnlyScorchBoxChunksHoldAPresetElement)
     EXPECT_EQ (hostedstate::presetElementOf (binaryXml ("<Other Gain=\"0.5\"/>")), nullptr);
     EXPECT_EQ (hostedstate::presetElementOf (juce::MemoryBlock (pluginChunk.getData (), 20)), nullptr);
     EXPECT_EQ (hostedstate::presetElementOf (juce::MemoryBlock ()), nullptr);
+}
+
+TEST (HostedState, StatesThePluginWouldIgnoreAreNamedWithTheReason)
+{
+    const auto cut = [] (const juce::MemoryBlock& block, size_t size)
+    { return juce::MemoryBlock (block.getData (), juce::jmin (size, block.getSize ())); };
+    // "VC2!", the length, the text and a zero byte, as copyXmlToBinary writes them.
+    const auto envelope = [] (const char* xmlText, int lengthField = -1)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt (lengthField >= 0 ? lengthField : (int) std::strlen (xmlText));
+        out << xmlText;
+        out.writeByte (0);
+        return out.getMemoryBlock ();
+    };
+    const juce::MemoryBlock text ("<Scorchbox_Preset Gain=\"0.5\"/>\n", 31);
+    juce::Random random (14);
+    juce::MemoryBlock noise (256);
+    random.fillBitsRandomly (noise.getData (), noise.getSize ());
+    const auto innerCut = cut (pluginChunk, 20);
+    const auto withPrivate = withPrivateData (pluginChunk);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        const char* problem; // empty: a state the plug-in takes
+    };
+    const Case cases[] = {
+        { "the plug-in's chunk", pluginChunk, "" },
+        { "without its zero byte", cut (pluginChunk, pluginChunk.getSize () - 1), "" },
+        { "a VST3 host state", vst3State (&pluginChunk), "" },
+        { "with JUCE's private data", vst3State (&withPrivate), "" },
+        { "eight bytes", cut (pluginChunk, 8), "too short" },
+        { "cut short", cut (pluginChunk, 40), "cut short: its header announces" },
+        { "a text file", text, "does not begin with the bytes \"VC2!\"" },
+        { "random bytes", noise, "does not begin with" },
+        { "length zero", envelope ("<Scorchbox_Preset/>", 0), "empty state" },
+        { "no XML", envelope ("GAIN=0.8"), "does not parse" },
+        { "another element", binaryXml ("<PLUGINSTATE Gain=\"1\"/>"), "<PLUGINSTATE>" },
+        { "a VST3 state without component", vst3State (nullptr), "without the plug-in's component" },
+        { "a VST3 state of another plug-in", vst3State (&text), "whose plug-in data is not a state" },
+        { "a VST3 state with a cut chunk", vst3State (&innerCut), "whose plug-in data is cut short" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto problem = hostedstate::problemWithState (c.block);
+        if (juce::String (c.problem).isEmpty ())
+            EXPECT_TRUE (problem.isEmpty ()) << problem;
+        else
+            EXPECT_TRUE (problem.contains (c.problem)) << problem;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,14 +80,41 @@ TEST (RenderArguments, SettingsAreKeptInOrder)
     EXPECT_EQ (parsed.settings[2].value, 0.0);
 }
 
+TEST (RenderArguments, InputCircuitAndVersionOptions)
+{
+    const auto parsed = parseValid ({ "--input", "di.wav", "--circuit", "hi gain", "--version" });
+    EXPECT_EQ (parsed.inputPath, "di.wav");
+    EXPECT_EQ (parsed.outputPath, "di-scorchbox.wav");
+    EXPECT_TRUE (parsed.showVersion);
+    EXPECT_EQ (parsed.circuitName, "Hi Gain");
+    ASSERT_EQ (parsed.settings.size (), 1u);
+    EXPECT_EQ (parsed.settings[0].id, "MODS");
+
+    // Circuit k is MODS k/23, which the plug-in rounds back to k.
+    const auto& names = RenderArguments::circuitNames ();
+    ASSERT_EQ (names.size (), 4u);
+    for (size_t k = 0; k < names.size (); ++k)
+    {
+        SCOPED_TRACE (names[k]);
+        const auto circuit = parseValid ({ "--circuit=" + names[k] });
+        ASSERT_EQ (circuit.settings.size (), 1u);
+        EXPECT_DOUBLE_EQ (circuit.settings[0].value, (double) k / 23.0);
+        EXPECT_EQ (std::lround (circuit.settings[0].value * 23.0), (long) k);
+    }
+
+    for (const auto& output : { "o.wav", "o.WAV", "o.flac", "o.aif", "o.aiff", "dir.x/o.Flac" })
+        EXPECT_EQ (parseValid ({ "-o", output }).outputPath, output);
+}
+
 TEST (RenderArguments, HelpIsAskedForEitherWay)
 {
     EXPECT_TRUE (parseValid ({ "-h" }).showHelp);
     EXPECT_TRUE (parseValid ({ "in.wav", "--help" }).showHelp);
 
     const auto usage = RenderArguments::usage ("scorchbox-render");
-    for (const auto* option : { "--output FILE", "--plugin PATH", "--state FILE", "--preset FILE", "--set ID=VALUE",
-                                "--save-state FILE", "--block N", "--help" })
+    for (const auto* option :
+         { "--input FILE", "--output FILE", "--plugin PATH", "--state FILE", "--preset PRESET", "--circuit NAME",
+           "--set ID=VALUE", "--save-state FILE", "--block N", "--version", "--help" })
         EXPECT_NE (usage.find (option), std::string::npos) << option;
 }
 
@@ -122,6 +150,16 @@ TEST (RenderArguments, InvalidCommandLinesSayWhatIsWrong)
         { { "--save-state", "scorchbox-demo.wav" }, "would overwrite the output" },
         { { "-o", "x.wav", "--save-state=x.wav" }, "would overwrite the output" },
         { { "in.wav", "--save-state", "in.wav" }, "would overwrite the input" },
+        { { "--input", "a.wav", "b.wav" }, "only one input file" },
+        { { "a.wav", "--input", "b.wav" }, "only one input file" },
+        { { "--input", "" }, "--input expects a file name" },
+        { { "--circuit", "Fuzz" }, "'Fuzz' is not a circuit (Default, Bright, Hi Gain, Modern)" },
+        { { "--circuit", "Bright", "--set", "MODS=0" }, "both choose the circuit" },
+        { { "--set", "MODS=0", "--circuit", "Bright" }, "both choose the circuit" },
+        { { "-o", "out.mp3" }, "needs the extension .wav, .flac, .aif or .aiff" },
+        { { "-o", "out" }, "needs the extension" },
+        { { "-o", "dir.wav/out" }, "needs the extension" },
+        { { "--version=1" }, "--version takes no value" },
     };
 
     for (const auto& [args, message] : cases)

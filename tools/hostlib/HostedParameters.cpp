@@ -35,8 +35,8 @@ bool HostedParameters::matches (const juce::AudioProcessorParameter& parameter, 
 {
     const auto hostId = hostIdOf (parameter);
 
-    return hostId == parameterId || hostId.endsWith (":" + parameterId)
-           || hostId == juce::String (vst3IdFor (parameterId));
+    return hostId == parameterId || hostId.endsWith (":" + parameterId) ||
+           hostId == juce::String (vst3IdFor (parameterId));
 }
 
 juce::AudioProcessorParameter* HostedParameters::find (const juce::String& parameterId) const
@@ -64,8 +64,10 @@ juce::String HostedParameters::describeAll () const
 {
     juce::StringArray entries;
 
+    // The host wrapper's own bypass switch is no parameter of the plug-in.
     for (auto* parameter : plugin.getParameters ())
-        entries.add (idOf (*parameter) + " (" + parameter->getName (64) + ")");
+        if (parameter != plugin.getBypassParameter ())
+            entries.add (idOf (*parameter) + " (" + parameter->getName (64) + ")");
 
     return entries.joinIntoString (", ");
 }

@@ -64,6 +64,49 @@ juce::MemoryBlock vst3StateForChunk (const juce::MemoryBlock& chunk)
     return block;
 }
 
+juce::String problemWithState (const juce::MemoryBlock& block)
+{
+    constexpr juce::uint32 envelopeMagic = 0x21324356; // "VC2!"
+    const auto size = block.getSize ();
+    const auto* bytes = static_cast<const char*> (block.getData ());
+
+    if (size < 9)
+        return "is too short for a state (" + juce::String ((int) size) + " bytes)";
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != envelopeMagic)
+        return "is not a state: it does not begin with the bytes \"VC2!\"";
+
+    const auto length = (juce::uint64) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length == 0)
+        return "holds an empty state";
+
+    if (length > size - 8)
+        return "is cut short: its header announces " + juce::String ((juce::int64) length) +
+               " bytes of XML, but only " + juce::String ((juce::int64) (size - 8)) + " follow";
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) length));
+
+    if (xml == nullptr)
+        return "holds XML that does not parse";
+
+    if (xml->hasTagName (vst3StateTag))
+    {
+        const auto chunk = chunkFromVst3State (block);
+
+        if (!chunk)
+            return "is a VST3 host state without the plug-in's component data";
+
+        const auto inner = problemWithState (*chunk);
+        return inner.isEmpty () ? juce::String () : "is a VST3 host state whose plug-in data " + inner;
+    }
+
+    if (!xml->hasTagName (presetTag))
+        return "holds a <" + xml->getTagName () + "> element, not a Scorch Box state (<" + presetTag + ">)";
+
+    return {};
+}
+
 std::unique_ptr<juce::XmlElement> presetElementOf (const juce::MemoryBlock& chunk)
 {
     auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData (), (int) chunk.getSize ());

@@ -26,6 +26,12 @@ std::optional<juce::MemoryBlock> chunkFromVst3State (const juce::MemoryBlock& ho
 // block that already is a VST3 host state is returned as it is.
 juce::MemoryBlock vst3StateForChunk (const juce::MemoryBlock& chunk);
 
+// Why `block` (a state file's contents) is not a state the plug-in can take,
+// or an empty string when it is: either the plug-in's own chunk or a VST3 host
+// state holding one, each with a complete envelope and a Scorchbox_Preset
+// element. The plug-in itself ignores what it cannot read without a word.
+juce::String problemWithState (const juce::MemoryBlock& block);
+
 // The Scorchbox_Preset element of a plug-in chunk, or nullptr.
 std::unique_ptr<juce::XmlElement> presetElementOf (const juce::MemoryBlock& chunk);
 

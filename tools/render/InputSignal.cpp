@@ -2,11 +2,19 @@
 
 #include "DemoRiff.h"
 
+#include <cstring>
+
 namespace korvinate
 {
 std::unique_ptr<InputSignal> InputSignal::openFile (const juce::File& file, juce::String& error)
 {
-    if (! file.existsAsFile ())
+    if (file.isDirectory ())
+    {
+        error = file.getFullPathName () + " is a folder, not an audio file";
+        return {};
+    }
+
+    if (!file.existsAsFile ())
     {
         error = "input file not found: " + file.getFullPathName ();
         return {};
@@ -33,6 +41,21 @@ std::unique_ptr<InputSignal> InputSignal::openFile (const juce::File& file, juce
     signal->numChannels = (int) reader->numChannels;
     signal->length = reader->lengthInSamples;
     signal->description = file.getFileName () + " (" + reader->getFormatName () + ")";
+
+    // A header that announces more than the file holds would be rendered with
+    // silence for the missing part.
+    if (file.hasFileExtension (".wav;.wave") && reader->bitsPerSample >= 8)
+    {
+        const auto frames = wavFramesInFile (file, (int) (reader->numChannels * (reader->bitsPerSample / 8)));
+
+        if (frames >= 0 && frames < signal->length)
+        {
+            signal->warning = file.getFullPathName () + " is cut short: its header announces " +
+                              juce::String (signal->length) + " samples, but it holds " + juce::String (frames) + " (" +
+                              juce::String ((double) frames / signal->sampleRate, 3) + " s); only those are rendered";
+            signal->length = frames;
+        }
+    }
     signal->reader = std::move (reader);
     return signal;
 }
@@ -69,5 +92,37 @@ bool InputSignal::readNext (juce::AudioBuffer<float>& dest, int numSamples)
 
     position += available;
     return ok;
+}
+juce::int64 wavFramesInFile (const juce::File& file, int bytesPerFrame)
+{
+    juce::FileInputStream in (file);
+
+    if (!in.openedOk () || bytesPerFrame <= 0)
+        return -1;
+
+    char riff[4], wave[4];
+    if (in.read (riff, 4) != 4 || (std::memcmp (riff, "RIFF", 4) != 0 && std::memcmp (riff, "RF64", 4) != 0))
+        return -1;
+
+    in.readInt ();
+    if (in.read (wave, 4) != 4 || std::memcmp (wave, "WAVE", 4) != 0)
+        return -1;
+
+    const auto fileSize = in.getTotalLength ();
+
+    while (in.getPosition () + 8 <= fileSize)
+    {
+        char id[4];
+        in.read (id, 4);
+        const auto chunkSize = (juce::int64) (juce::uint32) in.readInt ();
+
+        if (std::memcmp (id, "data", 4) == 0)
+            return (fileSize - in.getPosition ()) / bytesPerFrame;
+
+        // Chunks are padded to an even length.
+        in.setPosition (in.getPosition () + chunkSize + (chunkSize & 1));
+    }
+
+    return -1;
 }
 } // namespace korvinate

@@ -19,6 +19,8 @@ public:
     int getNumChannels () const noexcept { return numChannels; }
     juce::int64 getLengthInSamples () const noexcept { return length; }
     const juce::String& getDescription () const noexcept { return description; }
+    // What the user should know about the input, e.g. that it is cut short; empty when nothing.
+    const juce::String& getWarning () const noexcept { return warning; }
 
     // Fills numSamples of dest's first getNumChannels() channels with the next
     // samples, zeros past the end. False when the file could not be read.
@@ -32,6 +34,11 @@ private:
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 length = 0, position = 0;
-    juce::String description;
+    juce::String description, warning;
 };
+
+// The sample frames a WAV file really holds from its data chunk's start to its
+// end, which may be fewer than its header announces; -1 when the file is not
+// a RIFF or RF64 WAV file or has no data chunk.
+juce::int64 wavFramesInFile (const juce::File& file, int bytesPerFrame);
 } // namespace korvinate

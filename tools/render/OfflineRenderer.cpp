@@ -3,7 +3,9 @@
 #include "HostedParameters.h"
 #include "HostedState.h"
 #include "InputSignal.h"
+#include "InterruptCleanup.h"
 #include "PluginLoader.h"
+#include "PresetLookup.h"
 #include "ProgressMeter.h"
 
 #include <cmath>
@@ -76,6 +78,40 @@ int chooseLayout (juce::AudioPluginInstance& plugin, int inputChannels)
     return 0;
 }
 
+// The writer for the output's format, chosen by its extension: 32-bit float
+// WAV, or 24-bit FLAC or AIFF. It owns the stream when it is made.
+std::unique_ptr<juce::AudioFormatWriter>
+createWriter (const juce::File& target, std::unique_ptr<juce::OutputStream>& stream, double sampleRate, int channels)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    int bits = 24;
+
+    if (target.hasFileExtension (".flac"))
+        format = std::make_unique<juce::FlacAudioFormat> ();
+    else if (target.hasFileExtension (".aif;.aiff"))
+        format = std::make_unique<juce::AiffAudioFormat> ();
+    else
+    {
+        format = std::make_unique<juce::WavAudioFormat> ();
+        bits = 32;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get (), sampleRate, (unsigned int) channels, bits, {}, 0));
+
+    if (writer != nullptr)
+        stream.release ();
+
+    return writer;
+}
+
+juce::String formatText (const juce::File& target)
+{
+    return target.hasFileExtension (".flac")        ? "24-bit FLAC"
+           : target.hasFileExtension (".aif;.aiff") ? "24-bit AIFF"
+                                                    : "32-bit float WAV";
+}
+
 juce::File resolvePath (const std::string& path)
 {
     return juce::File::getCurrentWorkingDirectory ().getChildFile (juce::String (path));
@@ -115,6 +151,9 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     std::unique_ptr<InputSignal> input;
     juce::String error;
 
+    if (outputFile.isDirectory ())
+        return fail ("the output " + outputFile.getFullPathName () + " is a folder; name a file");
+
     if (arguments.inputPath.empty ())
     {
         input = InputSignal::demo ();
@@ -128,10 +167,18 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
 
         if ((input = InputSignal::openFile (inputFile, error)) == nullptr)
             return fail (error);
+
+        if (input->getWarning ().isNotEmpty ())
+            err << "scorchbox-render: warning: " << input->getWarning () << "\n";
     }
 
     const auto stateFile = arguments.statePath.empty () ? juce::File () : resolvePath (arguments.statePath);
-    const auto presetFile = arguments.presetPath.empty () ? juce::File () : resolvePath (arguments.presetPath);
+    juce::File presetFile;
+
+    if (!arguments.presetPath.empty ())
+        if ((presetFile = findPresetFile (arguments.presetPath, pluginPresetsFolder (), error)) == juce::File ())
+            return fail (error);
+
     const auto saveStateFile = arguments.saveStatePath.empty () ? juce::File () : resolvePath (arguments.saveStatePath);
 
     if (saveStateFile != juce::File () &&
@@ -197,6 +244,10 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
         if (!stateFile.loadFileAsData (chunk) || chunk.isEmpty ())
             return fail ("cannot read the state " + stateFile.getFullPathName ());
 
+        // The plug-in would ignore a bad state in silence and render its defaults.
+        if (const auto problem = hostedstate::problemWithState (chunk); problem.isNotEmpty ())
+            return fail ("the state " + stateFile.getFullPathName () + " " + problem);
+
         restoreChunk (*plugin, chunk);
         out << "state:    " << stateFile.getFullPathName () << " (" << (int) chunk.getSize () << " bytes)\n";
     }
@@ -249,16 +300,13 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     const int latency = plugin->getLatencySamples ();
     out << "latency:  " << latency << " samples" << (latency > 0 ? " (trimmed from the start)" : "") << "\n";
 
-    juce::TemporaryFile temporary (outputFile);
+    // The output takes its name only when complete; an interruption removes it.
+    juce::TemporaryFile temporary (outputFile, juce::TemporaryFile::useHiddenFile);
+    const InterruptCleanup cleanup (temporary.getFile ());
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
-    if (auto stream = temporary.getFile ().createOutputStream ())
-    {
-        writer.reset (juce::WavAudioFormat ().createWriterFor (stream.get (), sampleRate, (unsigned int) fileChannels,
-                                                               32, {}, 0));
-        if (writer != nullptr)
-            stream.release (); // now owned by the writer
-    }
+    if (std::unique_ptr<juce::OutputStream> stream = temporary.getFile ().createOutputStream ())
+        writer = createWriter (outputFile, stream, sampleRate, fileChannels);
 
     if (writer == nullptr)
         return fail ("cannot write " + outputFile.getFullPathName ());
@@ -330,13 +378,17 @@ OfflineRenderer::ExitCode OfflineRenderer::run (const RenderArguments& arguments
     if (!temporary.overwriteTargetFileWithTemporary ())
         return fail ("cannot write " + outputFile.getFullPathName ());
 
-    out << "output:   " << outputFile.getFullPathName () << " (32-bit float WAV, " << sampleRate << " Hz, "
-        << channelText (fileChannels) << ", " << written << " samples)\n";
+    out << "output:   " << outputFile.getFullPathName () << " (" << formatText (outputFile) << ", " << sampleRate
+        << " Hz, " << channelText (fileChannels) << ", " << written << " samples)\n";
     out << "peak:     " << stats.peakText () << "\n";
     out << "rms:      " << stats.rmsText () << "\n";
 
     if (saveStateFile != juce::File ())
         out << "state:    saved to " << saveStateFile.getFullPathName () << "\n";
+
+    if (stats.peak > 1.0f && !outputFile.hasFileExtension (".wav"))
+        err << "scorchbox-render: warning: the output peaks at " << stats.peakText ()
+            << "; the 24-bit file clips it at full scale (a .wav output keeps it)\n";
 
     if (plugin->getLatencySamples () != latency)
         err << "scorchbox-render: warning: the plug-in changed its latency to " << plugin->getLatencySamples ()

@@ -72,7 +72,9 @@ std::string applySetting (RenderArguments& arguments, const std::string& value)
 
     for (const auto& existing : arguments.settings)
         if (existing.id == setting.id)
-            return "--set " + setting.id + " is given more than once";
+            return setting.id == "MODS" && !arguments.circuitName.empty ()
+                       ? "--circuit and --set MODS both choose the circuit; give one of them"
+                       : "--set " + setting.id + " is given more than once";
 
     arguments.settings.push_back (setting);
     return {};
@@ -90,6 +92,51 @@ std::string applyBlockSize (RenderArguments& arguments, const std::string& value
     return {};
 }
 
+std::string lowerCase (std::string text)
+{
+    for (auto& c : text)
+        c = (char) std::tolower (static_cast<unsigned char> (c));
+
+    return text;
+}
+
+// "hi gain", "HiGain" and "Hi Gain" name one circuit.
+std::string circuitKey (const std::string& name)
+{
+    std::string key;
+
+    for (const char c : lowerCase (name))
+        if (c != ' ' && c != '-' && c != '_')
+            key += c;
+
+    return key;
+}
+
+std::string applyCircuit (RenderArguments& arguments, const std::string& value)
+{
+    const auto& names = RenderArguments::circuitNames ();
+
+    for (size_t k = 0; k < names.size (); ++k)
+    {
+        if (circuitKey (names[k]) != circuitKey (value))
+            continue;
+
+        for (const auto& existing : arguments.settings)
+            if (existing.id == "MODS")
+                return "--circuit and --set MODS both choose the circuit; give one of them";
+
+        arguments.circuitName = names[k];
+        arguments.settings.push_back ({ "MODS", RenderArguments::circuitValue ((int) k) });
+        return {};
+    }
+
+    std::string list;
+    for (const auto& name : names)
+        list += (list.empty () ? "" : ", ") + name;
+
+    return "--circuit: '" + value + "' is not a circuit (" + list + ")";
+}
+
 std::string requireNonEmpty (const std::string& option, const std::string& value)
 {
     return value.empty () ? option + " expects a file name" : std::string ();
@@ -105,6 +152,22 @@ const std::vector<Option>& options ()
               a.showHelp = true;
               return std::string ();
           } },
+        { "--version", false, true,
+          [] (RenderArguments& a, const std::string&)
+          {
+              a.showVersion = true;
+              return std::string ();
+          } },
+        { "--input", true, false,
+          [] (RenderArguments& a, const std::string& v)
+          {
+              if (!a.inputPath.empty ())
+                  return "only one input file can be rendered at a time ('" + a.inputPath + "' and '" + v + "')";
+
+              a.inputPath = v;
+              return requireNonEmpty ("--input", v);
+          } },
+        { "--circuit", true, false, applyCircuit },
         { "--output", true, false,
           [] (RenderArguments& a, const std::string& v)
           {
@@ -242,6 +305,10 @@ RenderArguments::ParseResult RenderArguments::parse (const std::vector<std::stri
     if (result.ok () && arguments.outputPath.empty ())
         arguments.outputPath = arguments.inputPath.empty () ? demoOutputPath : defaultOutputFor (arguments.inputPath);
 
+    if (result.ok () && !isKnownOutputExtension (arguments.outputPath))
+        result.error = "the output " + arguments.outputPath +
+                       " needs the extension .wav, .flac, .aif or .aiff, which chooses its format";
+
     // The same name twice would overwrite one file with the other; paths that
     // differ in text but name one file are caught when the files are opened.
     if (result.ok () && !arguments.saveStatePath.empty () &&
@@ -252,33 +319,58 @@ RenderArguments::ParseResult RenderArguments::parse (const std::vector<std::stri
     return result;
 }
 
+const std::vector<std::string>& RenderArguments::circuitNames ()
+{
+    static const std::vector<std::string> names{ "Default", "Bright", "Hi Gain", "Modern" };
+    return names;
+}
+
+bool RenderArguments::isKnownOutputExtension (const std::string& path)
+{
+    const auto name = path.substr (path.find_last_of ('/') + 1);
+    const auto dot = name.find_last_of ('.');
+
+    if (dot == std::string::npos || dot == 0)
+        return false;
+
+    const auto extension = lowerCase (name.substr (dot));
+    return extension == ".wav" || extension == ".flac" || extension == ".aif" || extension == ".aiff";
+}
+
 std::string RenderArguments::usage (const std::string& programName)
 {
     return "Usage: " + programName +
-           " [options] [INPUT]\n"
+           " [options] [--input] [INPUT]\n"
            "\n"
            "Renders an audio file through the Scorch Box plug-in, hosted the way a\n"
-           "DAW hosts it, and writes the result as a 32-bit float WAV file at the\n"
-           "input's sample rate and channel count (levels above full scale are\n"
-           "kept, not clipped).\n"
+           "DAW hosts it, at the input's sample rate and channel count. It never\n"
+           "goes on the network: the hosted plug-in is told to leave its news alone.\n"
            "\n"
-           "  INPUT               WAV, AIFF or FLAC file, mono or stereo. Without it a\n"
+           "  INPUT, --input FILE WAV, AIFF or FLAC file, mono or stereo. Without it a\n"
            "                      built-in demo (about 8 s of a plucked power-chord\n"
            "                      riff, mono, 44.1 kHz) is rendered.\n"
            "\n"
            "Options:\n"
-           "  -o, --output FILE   where to write the WAV file (default: ./" +
+           "  -o, --output FILE   where to write the result (default: ./" +
            std::string (demoOutputPath) +
            " for the\n"
-           "                      demo, ./<input name>-scorchbox.wav otherwise)\n"
+           "                      demo, ./<input name>-scorchbox.wav otherwise). The\n"
+           "                      extension chooses the format: .wav 32-bit float\n"
+           "                      (levels above full scale are kept), .flac or\n"
+           "                      .aif/.aiff 24-bit (levels above full scale clip).\n"
            "  --plugin PATH       the VST3 (or LV2) bundle to host\n"
            "                      (default: ~/.vst3/Scorch Box.vst3)\n"
            "  --state FILE        restore a state chunk before rendering: the plug-in's\n"
            "                      own state (as --save-state writes it) or a state of\n"
            "                      JUCE's VST3 hosting\n"
-           "  --preset FILE       load a Scorch Box preset (.kvp) before rendering, as\n"
-           "                      the preset menu does: every control from the file,\n"
-           "                      HQ and the editor size unchanged\n"
+           "  --preset PRESET     load a Scorch Box preset before rendering, as the\n"
+           "                      preset menu does (every control from the file, HQ and\n"
+           "                      the editor size unchanged). PRESET is a .kvp file, a\n"
+           "                      path below the presets folder (\"Lead/Singing Lead\")\n"
+           "                      or a preset's name (\"Singing Lead\"); \".kvp\" may be\n"
+           "                      left out\n"
+           "  --circuit NAME      the circuit: Default, Bright, Hi Gain or Modern (the\n"
+           "                      same as --set MODS=k/23 for the k-th, counted from 0)\n"
            "  --set ID=VALUE      set a parameter before rendering, by its ID, with a\n"
            "                      normalised value from 0 to 1; repeatable, e.g.\n"
            "                      --set GAIN=0.8 --set HQ=1\n"
@@ -287,17 +379,20 @@ std::string RenderArguments::usage (const std::string& programName)
            "  --save-state FILE   write the plug-in's state chunk after rendering (the\n"
            "                      bytes a host stores in its project; --state reads it)\n"
            "  --block N           block size in samples (default 512)\n"
+           "  --version           show the version\n"
            "  -h, --help          show this help\n"
            "\n"
-           "--state, --preset and --set apply in that order, so each can adjust the\n"
-           "one before; they and --save-state need the VST3 plug-in.\n"
+           "--state, --preset and then --set and --circuit apply in that order, so each\n"
+           "can adjust the one before; they and --save-state need the VST3 plug-in.\n"
            "\n"
            "Before the input, the plug-in runs on a moment of silence so that its\n"
            "controls settle. The latency it reports is trimmed from the start of the\n"
            "output, so the output lines up with the input sample for sample.\n"
            "Afterwards the peak and RMS level of the output (dBFS) and the reported\n"
            "latency are printed. A progress display appears on stderr for inputs\n"
-           "longer than a few seconds.\n"
+           "longer than a few seconds. The output is written to a temporary file next\n"
+           "to it and takes its name only when complete; an interrupted render\n"
+           "(Ctrl-C, SIGTERM, SIGHUP) removes it.\n"
            "\n"
            "Exit status: 0 on success, 1 when rendering fails (plug-in missing or not\n"
            "loadable, unreadable input, preset or state, unknown parameter,\n"

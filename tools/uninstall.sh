@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Removes what tools/install.sh put in place for the current user: the VST3
+# and LV2 bundles and the two commands in ~/.local/bin. Presets (factory ones
+# included: they may have been edited), settings, the news cache and the
+# source folder with its build stay as they are.
+#
+#   tools/uninstall.sh
+set -euo pipefail
+bin="$HOME/.local/bin"
+removed=0
+
+remove() {
+    local path="$1"
+    if [ -e "$path" ] || [ -L "$path" ]; then
+        rm -rf -- "$path"
+        echo "removed $path"
+        removed=$((removed + 1))
+    fi
+}
+
+remove "$HOME/.vst3/Scorch Box.vst3"
+remove "$HOME/.lv2/Scorch Box.lv2"
+remove "$bin/scorch-box"
+remove "$bin/scorchbox-render"
+
+if [ "$removed" -eq 0 ]; then
+    echo "Scorch Box is not installed for ${USER:-$(id -un)} (nothing to remove)"
+else
+    echo "Scorch Box is uninstalled. Your presets and settings are kept in the Korvinate"
+    echo "folder of your documents folder (/opt/Korvinate or ~/Documents/Korvinate); delete"
+    echo "\"Korvinate/Presets/Scorch Box\" and \"Korvinate/Settings/Scorch Box.kvs\" there to remove them too."
+    echo "Rescan plug-ins in your DAW so that it forgets the plug-in."
+fi
