@@ -122,7 +122,8 @@ needed="$(for binary in "${binaries[@]}"; do readelf -d "$binary" | sed -n 's/.*
 opened=()
 while IFS= read -r soname; do
     grep -qxF "$soname" <<< "$needed" && continue
-    path="$(ldconfig -p | awk -v want="$soname" '$1 == want && /x86-64|64bit/ { print $NF; exit }')"
+    # (awk reads to the end: an early exit would break the pipe under pipefail.)
+    path="$(ldconfig -p | awk -v want="$soname" '$1 == want && /x86-64/ && !found { found = $NF } END { print found }')"
     [ -n "$path" ] && opened+=("$path")
 done < <(strings -a "${binaries[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u)
 if [ "${#opened[@]}" -gt 0 ]; then

@@ -64,6 +64,14 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes, installed size $(
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -c "$deb" | awk '{ $1 = $2 = $4 = $5 = ""; sub(/^ +/, ""); print "  " $0 }'
 
+# Names of ours anywhere in the system folders before the installation
+# (a user's documents tree in /opt, say): removal must leave exactly these.
+ours () {
+    find /usr /etc /opt /var/lib -xdev \( -iname '*scorch*box*' -o -iname '*scorchbox*' -o -name 'Korvinate' \) \
+        2>/dev/null | sort
+}
+ours > "$scratch/before.txt"
+
 # 2. Install through apt, as a user would.
 we_installed=yes
 if $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" > "$scratch/install.log" 2>&1 && installed; then
@@ -98,13 +106,32 @@ else
     fail "Ardour's VST3 scanner on /usr/lib/vst3/Scorch Box.vst3"
 fi
 
+# Ardour itself, headless: both plug-ins in its list (the VST3 from the
+# scanner's cache above, the LV2 from the system LV2 folders), the LV2 with
+# the factory presets, and one of them loaded.
+if [ -n "$libdir" ] && command -v ardour7-lua > /dev/null; then
+    DAW_MODE=presets DAW_DIR="$scratch/session" DAW_NAME=installed DAW_RATE=48000 \
+        DAW_PLUGIN_ID=ABCDEF019182FAEB4B72766E6D48444D DAW_LV2_URI="$lv2_uri" DAW_LOAD="Lead/Singing Lead" \
+        timeout 120 ardour7-lua "$root/tools/daw/ardour-session.lua" > "$scratch/ardour.out" 2> "$scratch/ardour.log"
+    if grep -qx "PLUGIN VST3" "$scratch/ardour.out" && grep -qx "PLUGIN LV2" "$scratch/ardour.out" \
+        && [ "$(grep -c $'^PRESET LV2\t[^\t]*/' "$scratch/ardour.out")" -eq "$(find /usr/share/scorch-box/presets -name '*.kvp' | wc -l)" ] \
+        && grep -q '^LOADED' "$scratch/ardour.out"; then
+        pass "Ardour lists the installed VST3 and LV2, and the LV2's factory presets"
+    else
+        cat "$scratch/ardour.out"
+        tail -20 "$scratch/ardour.log"
+        fail "Ardour's plug-in and preset lists"
+    fi
+fi
+
 if lv2ls | grep -qx "$lv2_uri"; then
     pass "lv2ls lists $lv2_uri"
 else
     fail "lv2ls does not list $lv2_uri"
 fi
 lv2info "$lv2_uri" > "$scratch/lv2info.txt" 2>&1
-presets_listed="$(sed -n '/^\tPresets:/,/^\t[A-Z]/p' "$scratch/lv2info.txt" | grep -c '^\t \+[A-Z].*/')"
+# Preset labels are "<Folder>/<Preset>"; the wrapper's own program "Default" is not counted.
+presets_listed="$(sed -n '/^\tPresets:/,/^\t[A-Z]/p' "$scratch/lv2info.txt" | grep -c $'^\t \\+[^ ].*/')"
 factory_count="$(find /usr/share/scorch-box/presets -name '*.kvp' | wc -l)"
 sed -n '/^\tPresets:/,/^\t[A-Z]/p' "$scratch/lv2info.txt" | sed 's/^/lv2info: /'
 if [ "$factory_count" -gt 0 ] && [ "$presets_listed" -eq "$factory_count" ]; then
@@ -168,13 +195,12 @@ else
 fi
 left=""
 while IFS= read -r path; do
-    [ -e "$path" ] || continue
+    [ "$path" != "/." ] && [ -e "$path" ] || continue
     # A folder that other packages share (/usr/lib/lv2, /usr/share/man/man1) stays.
     if [ -d "$path" ] && [ ! -L "$path" ] && dpkg -S "$path" > /dev/null 2>&1; then continue; fi
     left="$left $path"
 done < "$scratch/files.txt"
-stray="$(find /usr /etc /opt /var/lib -xdev \( -iname '*scorch*box*' -o -iname '*scorchbox*' -o -name 'Korvinate' \) \
-    -not -path "$scratch/*" 2>/dev/null | head -20)"
+stray="$(ours | comm -13 "$scratch/before.txt" - | head -20 | tr '\n' ' ')"
 if [ -z "$left" ] && [ -z "$stray" ]; then
     pass "nothing of the package is left after removal"
 else
