@@ -9,7 +9,8 @@
 #   4. renders the demo with /usr/bin/scorchbox-render (which finds the VST3 in
 #      /usr/lib/vst3), and a factory preset from /usr/share/scorch-box; the
 #      plug-in's first start copies the factory presets into a scratch user's
-#      presets folder and keeps a file the user already had;
+#      presets folder and keeps a file the user already had; the man pages,
+#      the desktop entry (desktop-file-validate) and the icon are in place;
 #   5. removes (purges) the package and checks that no file or folder of it is
 #      left behind.
 #
@@ -177,11 +178,11 @@ if man -w scorch-box > /dev/null 2>&1 && man -w scorchbox-render > /dev/null 2>&
 else
     fail "man pages not found by man -w"
 fi
-if ! command -v desktop-file-validate > /dev/null \
-    || desktop-file-validate /usr/share/applications/scorch-box.desktop; then
-    pass "desktop entry installed"
+if [ -f /usr/share/applications/scorch-box.desktop ] && [ -f /usr/share/icons/hicolor/256x256/apps/scorch-box.png ] \
+    && desktop-file-validate /usr/share/applications/scorch-box.desktop; then
+    pass "desktop entry (valid) and icon installed"
 else
-    fail "desktop entry does not validate"
+    fail "desktop entry or icon (desktop-file-validate from desktop-file-utils)"
 fi
 
 # 5. Remove and look for leftovers: every file and folder of the package's
