@@ -118,6 +118,7 @@ if [ -n "$libdir" ] && command -v ardour7-lua > /dev/null; then
         && [ "$(grep -c $'^PRESET LV2\t[^\t]*/' "$scratch/ardour.out")" -eq "$(find /usr/share/scorch-box/presets -name '*.kvp' | wc -l)" ] \
         && grep -q '^LOADED' "$scratch/ardour.out"; then
         pass "Ardour lists the installed VST3 and LV2, and the LV2's factory presets"
+        echo "Ardour lists $(grep -c '^PRESET VST3' "$scratch/ardour.out") presets of the VST3 (.vstpreset files in /usr/share/vst3/presets)"
     else
         cat "$scratch/ardour.out"
         tail -20 "$scratch/ardour.log"
