@@ -22,6 +22,21 @@ install -m 755 "$build/tools/render/scorchbox-render" "$bin/scorchbox-render"
 
 bash "$root/tools/presets/install-factory-presets.sh"
 
+# The factory presets for the hosts' own preset browsers, when the build made
+# them. Hosts save the user's VST3 presets into the same folder: the list of
+# the files put there lets tools/uninstall.sh take away only these.
+host_presets="$build/host-presets"
+vst3_presets="$HOME/.vst3/presets/Korvinate/Scorch Box"
+if [ -d "$host_presets/lv2/Scorch Box Presets.lv2" ]; then
+    rm -rf "$HOME/.lv2/Scorch Box Presets.lv2"
+    cp -R "$host_presets/lv2/Scorch Box Presets.lv2" "$HOME/.lv2/"
+fi
+if [ -d "$host_presets/vst3/Korvinate/Scorch Box" ]; then
+    mkdir -p "$vst3_presets"
+    (cd "$host_presets/vst3/Korvinate/Scorch Box" && find . -name '*.vstpreset' | sort) > "$vst3_presets/.factory-presets"
+    cp -R "$host_presets/vst3/Korvinate/Scorch Box/." "$vst3_presets/"
+fi
+
 echo "Installed: ~/.vst3/Scorch Box.vst3, ~/.lv2/Scorch Box.lv2, ~/.local/bin/scorch-box, ~/.local/bin/scorchbox-render"
 echo "(tools/uninstall.sh removes them again and keeps your presets and settings)"
 

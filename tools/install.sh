@@ -10,7 +10,7 @@ export CCACHE_BASEDIR="$root"
 bash "$root/tools/install-deps.sh" build
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCORCHBOX_TESTS=OFF -DSCORCHBOX_BENCHMARKS=OFF
-cmake --build "$build" --target ScorchBox_VST3 ScorchBox_LV2 ScorchBox_Standalone scorchbox-render
+cmake --build "$build" --target ScorchBox_VST3 ScorchBox_LV2 ScorchBox_Standalone scorchbox-render ScorchBox_HostPresets
 
 bash "$root/tools/install-files.sh" "$build"
 

@@ -22,6 +22,19 @@ remove "$HOME/.vst3/Scorch Box.vst3"
 remove "$HOME/.lv2/Scorch Box.lv2"
 remove "$bin/scorch-box"
 remove "$bin/scorchbox-render"
+remove "$HOME/.lv2/Scorch Box Presets.lv2"
+
+# The factory .vstpreset files the install listed; presets a host saved
+# beside them stay, and so do folders that still hold anything.
+vst3_presets="$HOME/.vst3/presets/Korvinate/Scorch Box"
+if [ -f "$vst3_presets/.factory-presets" ]; then
+    while IFS= read -r preset; do
+        [ -n "$preset" ] && remove "$vst3_presets/$preset"
+    done < "$vst3_presets/.factory-presets"
+    rm -f "$vst3_presets/.factory-presets"
+    find "$vst3_presets" -depth -type d -empty -delete 2>/dev/null || true
+    rmdir "$HOME/.vst3/presets/Korvinate" "$HOME/.vst3/presets" 2>/dev/null || true
+fi
 
 if [ "$removed" -eq 0 ]; then
     echo "Scorch Box is not installed for ${USER:-$(id -un)} (nothing to remove)"

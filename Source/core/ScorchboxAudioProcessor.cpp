@@ -2,6 +2,7 @@
 
 #include "editor/ScorchboxAudioProcessorEditor.h"
 
+#include "storage/FactoryPresets.h"
 #include "storage/StateEnvelope.h"
 
 #include <cmath>
@@ -48,6 +49,11 @@ ScorchboxAudioProcessor::ScorchboxAudioProcessor () :
     }
 
     loadSettings ();
+    // Before the start-up preset is looked for, so a first start already finds "00 - INIT".
+    using korvinate::PluginSettings;
+    korvinate::offerFactoryPresets (
+        korvinate::findFactoryPresetsFolder (), PluginSettings::fileAt (settings.presetsPath),
+        PluginSettings::fileAt (settings.settingsPath + korvinate::factoryPresetsRecordName));
     findInitialPreset ();
 
     // The news cache sits in the settings folder read just above.

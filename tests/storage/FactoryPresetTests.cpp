@@ -1,6 +1,8 @@
 #include "StorageTestSupport.h"
 
+#include "storage/FactoryPresets.h"
 #include "storage/PresetTree.h"
+#include "storage/XmlReading.h"
 
 #include <set>
 
@@ -160,4 +162,62 @@ TEST_F (FactoryPresetTest, InstallerFillsTheFolderThePluginReadsAndKeepsUserFile
         EXPECT_EQ (readBytes (mine), "mine");
         EXPECT_EQ (readBytes (fuzzy), readBytes (factoryFolder.getChildFile ("Lead/Fuzzy Lead.kvp")));
     }
+}
+
+TEST_F (FactoryPresetTest, FirstStartCopiesTheInstalledLibraryAndKeepsWhatTheUserHas)
+{
+    // The installed library is a scratch copy, so presets can be added to it.
+    const auto installed = root.getChildFile ("installed");
+    ASSERT_TRUE (factoryFolder.copyDirectoryTo (installed));
+    storagetest::ScopedEnvironment factoryVariable ("SCORCHBOX_FACTORY_PRESETS_DIR", installed.getFullPathName ());
+    const auto initFile = presetsFolder ().getChildFile ("Basics/00 - INIT.kvp");
+    const auto userCrunch = presetsFolder ().getChildFile ("Crunch/Classic Crunch.kvp");
+    const juce::String userText =
+        "<?xml version=\"1.0\"?><Scorchbox_Preset presetName=\"Classic Crunch\" Gain=\"0.25\"/>";
+    writeText (userCrunch, userText);
+
+    {
+        ScorchboxAudioProcessor first;
+        // The start-up preset comes from the library copied just before.
+        EXPECT_EQ (first.currentPresetName, "00 - INIT");
+    }
+
+    for (const auto& path : library.paths)
+    {
+        const juce::File source (path);
+        const auto copy = presetsFolder ().getChildFile (source.getRelativePathFrom (factoryFolder));
+        SCOPED_TRACE (copy.getFullPathName ());
+        EXPECT_EQ (readBytes (copy), copy == userCrunch ? userText.toStdString () : readBytes (source));
+    }
+
+    // Deleted by the user: stays deleted. New in an update: arrives. Changed by
+    // the user: stays changed.
+    ASSERT_TRUE (initFile.deleteFile ());
+    writeText (installed.getChildFile ("Lead/Update Lead.kvp"),
+               "<?xml version=\"1.0\"?><Scorchbox_Preset presetName=\"Update Lead\"/>");
+    {
+        ScorchboxAudioProcessor second;
+        EXPECT_EQ (second.currentPresetName, "");
+    }
+    EXPECT_FALSE (initFile.exists ());
+    EXPECT_TRUE (presetsFolder ().getChildFile ("Lead/Update Lead.kvp").existsAsFile ());
+    EXPECT_EQ (readBytes (userCrunch), userText.toStdString ());
+
+    const auto record = korvinate::parseXmlFile (
+        korvinateFolder ().getChildFile ("Settings").getChildFile (korvinate::factoryPresetsRecordName));
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ (record->getNumChildElements (), library.size () + 1);
+}
+
+TEST_F (FactoryPresetTest, ScratchRunsSeeNoInstalledLibraryUnlessTheyNameOne)
+{
+    // The fixture redirects the documents folder.
+    EXPECT_EQ (korvinate::findFactoryPresetsFolder (), juce::File ());
+    {
+        storagetest::ScopedEnvironment factoryVariable ("SCORCHBOX_FACTORY_PRESETS_DIR",
+                                                        factoryFolder.getFullPathName ());
+        EXPECT_EQ (korvinate::findFactoryPresetsFolder (), factoryFolder);
+    }
+    unsetenv (korvinate::PluginSettings::documentsOverrideVariable);
+    EXPECT_EQ (korvinate::findFactoryPresetsFolder (), juce::File (SCORCHBOX_FACTORY_PRESETS_INSTALL_DIR));
 }

@@ -16,8 +16,14 @@
 --   DAW_PARAMS    "INDEX=VALUE INDEX=VALUE ..." normalised values (create)
 --   DAW_PLUGIN_ID VST3 class id of the plug-in
 --   DAW_SETTLE    seconds to let the reopened session run first (inspect)
--- Parameter values go to stdout as "PARAM INDEX LABEL VALUE"; progress and
--- errors to stderr.
+--                 "presets": new session; print the presets Ardour lists for
+--                 the plug-in (LV2 and VST3), insert the LV2, load each preset
+--                 of DAW_LOAD in turn and save a snapshot after each.
+--   DAW_LV2_URI   URI of the LV2 plug-in (presets)
+--   DAW_LOAD      preset labels to load, separated by "|" (presets)
+-- Parameter values go to stdout as "PARAM INDEX LABEL VALUE", listed presets
+-- as "PRESET FORMAT<tab>LABEL<tab>URI", loaded ones as "LOADED SNAPSHOT<tab>LABEL";
+-- progress and errors to stderr.
 
 local function log (...)
 	local parts = {}
@@ -139,8 +145,42 @@ elseif mode == "bounce" then
 		print ("BOUNCED " .. region:source (c):to_filesource ():path ())
 	end
 	log ("ardour-session: track bounced")
+elseif mode == "presets" then
+	local lv2Uri = os.getenv ("DAW_LV2_URI") or fail ("DAW_LV2_URI not set")
+	if not create_session (dir, name, rate) then fail ("cannot create session") end
+	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
+		local format = nil
+		if info.type == ARDOUR.PluginType.LV2 and info.unique_id == lv2Uri then format = "LV2" end
+		if info.type == ARDOUR.PluginType.VST3 and info.unique_id == pluginId then format = "VST3" end
+		if format then
+			print (string.format ("PLUGIN %s", format))
+			for preset in info:get_presets ():iter () do
+				print (string.format ("PRESET %s\t%s\t%s", format, preset.label, preset.uri))
+			end
+		end
+	end
+
+	local tracks = Session:new_audio_track (2, 2, nil, 1, "Guitar", -1, ARDOUR.TrackMode.Normal, true)
+	if tracks:size () ~= 1 then fail ("no track") end
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, lv2Uri, ARDOUR.PluginType.LV2, "")
+	if proc:isnil () then fail ("LV2 plug-in " .. lv2Uri .. " not found") end
+	if tracks:front ():add_processor_by_index (proc, 0, nil, true) ~= 0 then fail ("cannot insert plug-in") end
+	sleep (0.5)
+	local plugin = proc:to_insert ():plugin (0)
+	local index = 0
+	for label in string.gmatch (os.getenv ("DAW_LOAD") or "", "[^|]+") do
+		local preset = plugin:preset_by_label (label)
+		if not preset or not preset.valid then fail ("Ardour has no preset '" .. label .. "'") end
+		if not plugin:load_preset (preset) then fail ("loading preset '" .. label .. "' failed") end
+		sleep (0.3)
+		index = index + 1
+		local snapshot = string.format ("preset%02d", index)
+		if Session:save_state (snapshot, false, false, false, false, false) ~= 0 then fail ("cannot save snapshot") end
+		print (string.format ("LOADED %s\t%s", snapshot, plugin:last_preset ().label))
+	end
+	log ("ardour-session: presets listed and loaded")
 else
-	fail ("DAW_MODE must be create, inspect or bounce")
+	fail ("DAW_MODE must be create, inspect, bounce or presets")
 end
 
 close_session ()

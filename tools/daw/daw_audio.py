@@ -22,6 +22,10 @@
       checks the parameter values the reopened session printed, and the
       VST3 parameter IDs and values stored in the session file, against
       EXPECTED ("ID=VALUE,ID=VALUE,...")
+  check-lv2-preset SNAPSHOT.ardour LABEL PRESET.kvp
+      checks that the LV2 plug-in of the snapshot had the preset LABEL
+      loaded and that the state Ardour saved from it holds every value of
+      PRESET.kvp (and HQ off)
 """
 
 import re
@@ -268,6 +272,63 @@ def check_state(session_path, params_output, expected_text):
     return 0 if failures == 0 else 1
 
 
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def juce_base64_decode(text):
+    """The framework's MemoryBlock::fromBase64Encoding ("<size>." and 6-bit
+    groups, least significant bits first)."""
+    size, _, chars = text.partition(".")
+    data = bytearray(int(size))
+    for i, c in enumerate(chars):
+        value = JUCE_BASE64.index(c)
+        for b in range(6):
+            bit = i * 6 + b
+            if value & (1 << b) and bit < len(data) * 8:
+                data[bit // 8] |= 1 << (bit % 8)
+    return bytes(data)
+
+
+def check_lv2_preset(snapshot_path, label, kvp_path):
+    import os
+    root = ET.parse(snapshot_path).getroot()
+    failures = 0
+    state = None
+    for proc in root.iter("Processor"):
+        if proc.get("type") != "lv2":
+            continue
+        node = proc.find("lv2")
+        if node is None:
+            continue
+        if node.get("last-preset-label") != label:
+            print(f"check-lv2-preset: Ardour's last preset is {node.get('last-preset-label')!r}, expected {label!r}")
+            failures += 1
+        folder = os.path.join(os.path.dirname(snapshot_path), "plugins", proc.get("id"), node.get("state-dir", ""))
+        path = os.path.join(folder, "state.ttl")
+        if os.path.exists(path):
+            m = re.search(r':StateString> "([^"]+)"', open(path, encoding="utf-8").read())
+            state = juce_base64_decode(m.group(1)) if m else None
+    if state is None:
+        print("check-lv2-preset: no saved LV2 state of the plug-in in the snapshot")
+        return 1
+    m = re.search(rb"<Scorchbox_Preset[^>]*/>", state)
+    saved = dict(re.findall(r'(\w+)="([^"]*)"', m.group(0).decode())) if m else {}
+    preset = ET.parse(kvp_path).getroot().attrib
+    for name, value in preset.items():
+        if name == "HQ":
+            continue
+        got = saved.get(name)
+        same = got == value if name in ("presetName", "CircuitType") else got is not None and float(got) == float(value)
+        if not same:
+            print(f"check-lv2-preset: saved state has {name} = {got}, the preset {value}")
+            failures += 1
+    if float(saved.get("isHQ", "nan")) != 0.0:
+        print(f"check-lv2-preset: saved state has isHQ = {saved.get('isHQ')}, expected 0")
+        failures += 1
+    print(f"check-lv2-preset: {label}: {len(preset)} attributes checked, {failures} mismatches")
+    return 0 if failures == 0 else 1
+
+
 def main(argv):
     if len(argv) < 2:
         sys.exit(__doc__)
@@ -288,6 +349,8 @@ def main(argv):
         return peak(*args)
     if cmd == "check-state":
         return check_state(*args)
+    if cmd == "check-lv2-preset":
+        return check_lv2_preset(*args)
     sys.exit(__doc__)
 
 

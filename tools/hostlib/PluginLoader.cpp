@@ -73,7 +73,16 @@ juce::String PluginLoader::formatName (Format format)
 
 juce::File PluginLoader::defaultVst3Bundle ()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Scorch Box.vst3");
+    // The user's own copy wins over a system-wide installation (the package's).
+    const auto user =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Scorch Box.vst3");
+
+    for (const auto& folder :
+         { user, juce::File ("/usr/local/lib/vst3/Scorch Box.vst3"), juce::File ("/usr/lib/vst3/Scorch Box.vst3") })
+        if (folder.isDirectory ())
+            return folder;
+
+    return user;
 }
 
 juce::AudioPluginFormat* PluginLoader::findFormat (Format format) const
@@ -97,7 +106,7 @@ juce::OwnedArray<juce::PluginDescription> PluginLoader::describe (const juce::Fi
         return found;
     }
 
-    if (! bundle.isDirectory ())
+    if (!bundle.isDirectory ())
     {
         error = "plug-in not found: " + bundle.getFullPathName ();
         return found;

@@ -29,7 +29,9 @@ public:
     static Format formatOf (const juce::File& bundle);
     static juce::String formatName (Format format);
 
-    // Where an installed Scorch Box VST3 lives for the current user.
+    // Where an installed Scorch Box VST3 lives for the current user: ~/.vst3,
+    // else /usr/local/lib/vst3, else /usr/lib/vst3 (the first that exists;
+    // ~/.vst3 when none does).
     static juce::File defaultVst3Bundle ();
 
     // Describes the plug-ins in a bundle. On failure the list is empty and
