@@ -3,12 +3,17 @@
 #
 #   tools/sanitize.sh [asan|tsan|valgrind|all]...      (default: all)
 #
-#   asan      build-asan: every test program with AddressSanitizer and
-#             UndefinedBehaviorSanitizer (leaks included), then the whole ctest
-#             suite, host harness and soak included.
+#   asan      build-asan: AddressSanitizer and UndefinedBehaviorSanitizer
+#             (leaks included) on the test programs that drive the plug-in's
+#             memory: processor, DSP, state and preset storage, news, host
+#             harness and hosted editor, renderer, threads, host stress tests
+#             and soak. The GUI-only, numeric and script tests stay out, to
+#             keep a cold build short (their code runs in the Release suite).
 #   tsan      build-tsan: ThreadSanitizer, the processor's cross-thread tests
-#             (tests/threads: audio, message, state and news threads at once)
-#             and the news tests (download thread, store timer, editor).
+#             (tests/threads: audio, message, state and news threads at once),
+#             the news tests (download thread, store timer, editor) and the
+#             host stress tests (the built VST3 and LV2 driven from several
+#             threads at once).
 #   valgrind  build-conf: a Release build like the one of tools/test.sh (same
 #             compiler and flags, so ccache shares the objects); valgrind
 #             memcheck on the host harness's create/destroy test (load and
@@ -46,8 +51,8 @@ configure() {
     shift 3
     CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$root" -B "$folder" -G Ninja \
         -DCMAKE_BUILD_TYPE="$type" \
-        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
         -DSCORCHBOX_SANITIZE="$sanitizers" \
         -DSCORCHBOX_NEWS_URL="$news_url" \
         -DSCORCHBOX_TESTS=ON \
@@ -58,7 +63,10 @@ run_asan() {
     local build="$root/build-asan" started=$SECONDS
     configure "$build" RelWithDebInfo address,undefined
     # The plug-in is instantiated at build time (LV2 manifest): no leak report there.
-    ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "$jobs"
+    local targets=(scorchbox_core_tests scorchbox_dsp_tests scorchbox_storage_tests scorchbox_news_tests
+        scorchbox_host_tests scorchbox_hosted_editor_tests scorchbox_render_tests scorchbox_render_arguments_tests
+        scorchbox_thread_tests scorchbox_stress_tests scorchbox_soak)
+    ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
     echo "sanitize.sh asan: built in $((SECONDS - started)) s"
     # Plug-in modules stay mapped after a host unloads them (see keep_modules.c).
     # It does not allocate, so it may come before the sanitizer runtime.
@@ -70,7 +78,7 @@ run_asan() {
         LSAN_OPTIONS="suppressions=$root/tools/sanitize/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tools/sanitize/ubsan.supp" \
         ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 \
-        -E '^(AllocationCounter|RealtimeSafety)[.]'
+        -E '^(AllocationCounter|RealtimeSafety)[.]|_NOT_BUILT$|^scorchbox_(documented_commands|install_and_uninstall|standalone_without_display)$|^(editor|tone)[.]'
 
     echo "sanitize.sh asan: done in $((SECONDS - started)) s"
 }
@@ -78,11 +86,12 @@ run_asan() {
 run_tsan() {
     local build="$root/build-tsan" started=$SECONDS
     configure "$build" RelWithDebInfo thread
-    cmake --build "$build" -j "$jobs" --target scorchbox_thread_tests scorchbox_news_tests
+    cmake --build "$build" -j "$jobs" --target scorchbox_thread_tests scorchbox_news_tests scorchbox_stress_tests
     echo "sanitize.sh tsan: built in $((SECONDS - started)) s"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/sanitize/tsan.supp"
     "$build/tests/threads/scorchbox_thread_tests"
     "$build/tests/news/scorchbox_news_tests"
+    "$build/tests/stress/scorchbox_stress_tests"
     unset TSAN_OPTIONS
     echo "sanitize.sh tsan: done in $((SECONDS - started)) s"
 }

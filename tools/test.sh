@@ -2,7 +2,8 @@
 # Builds everything (Release, with tests and benchmarks) and runs every test,
 # then fuzzes the state, preset and settings readers for a bounded time, runs
 # the tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# ThreadSanitizer and valgrind, and renders through the VST3 in Ardour.
+# ThreadSanitizer and valgrind, renders through the VST3 in Ardour, and
+# builds, installs, uses and removes the Debian package.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
@@ -27,3 +28,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
 bash "$root/tools/fuzz.sh" 60
 bash "$root/tools/sanitize.sh" all
 bash "$root/tools/daw/ardour-check.sh" "$build"
+# Last, as it installs and removes the Debian package on this machine. Its
+# build has the test build's news address (and so shares its objects).
+SCORCHBOX_DEB_CMAKE_ARGS="-DSCORCHBOX_NEWS_URL=http://127.0.0.1:9/api/v1/items" \
+    bash "$root/tools/package/check-deb.sh"
