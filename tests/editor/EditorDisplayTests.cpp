@@ -63,8 +63,11 @@ TEST_F (EditorOnScreen, PresetPopupOpensAndClosesWithoutChangingTheSelection)
     auto& menu = editor.getPresetMenu ();
     menu.setPresetsFolder (fixture.presets.path ());
 
+    // The menu window exists as soon as showPopup returns. Checked before any
+    // message runs: the menu's timer closes it 10 ms after no window of the
+    // process holds the focus, which under Xvfb without a window manager
+    // comes and goes, so a check after pumping depended on the machine's load.
     menu.showPopup ();
-    pumpMessages ();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus ());
     pumpMessages ();
 
