@@ -7,7 +7,7 @@
 #             (leaks included) on the test programs that drive the plug-in's
 #             memory: processor, DSP, state and preset storage, news, host
 #             harness and hosted editor, renderer, threads, host stress tests
-#             and soak. The GUI-only, numeric and script tests stay out, to
+#             and soak. The GUI-only, numeric, report and script tests stay out, to
 #             keep a cold build short (their code runs in the Release suite).
 #   tsan      build-tsan: ThreadSanitizer, the processor's cross-thread tests
 #             (tests/threads: audio, message, state and news threads at once),
@@ -78,7 +78,7 @@ run_asan() {
         LSAN_OPTIONS="suppressions=$root/tools/sanitize/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tools/sanitize/ubsan.supp" \
         ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 \
-        -E '^(AllocationCounter|RealtimeSafety)[.]|_NOT_BUILT$|^scorchbox_(documented_commands|install_and_uninstall|standalone_without_display)$|^(editor|tone)[.]'
+        -E '^(AllocationCounter|RealtimeSafety)[.]|_NOT_BUILT$|^scorchbox_(documented_commands|install_and_uninstall|standalone_without_display)$|^(editor|tone|report)[.]'
 
     echo "sanitize.sh asan: done in $((SECONDS - started)) s"
 }
