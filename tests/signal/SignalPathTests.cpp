@@ -1,5 +1,5 @@
-#include "SignalTestSupport.h"
 #include "../support/CircuitReach.h"
+#include "SignalTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,10 @@
 #include <pluginterfaces/gui/iplugview.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <thread>
 
 namespace stress
 {
@@ -155,8 +157,28 @@ bool RawVst3Plugin::load (const juce::File& bundle)
     return processor != nullptr;
 }
 
+void RawVst3Plugin::waitForHandlerCallsToSettle () const
+{
+    constexpr auto quiet = std::chrono::milliseconds (250);
+    const auto giveUp = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+    int seen = handlerCalls.load ();
+    auto lastChange = std::chrono::steady_clock::now ();
+    while (std::chrono::steady_clock::now () - lastChange < quiet && std::chrono::steady_clock::now () < giveUp)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        if (const int now = handlerCalls.load (); now != seen)
+        {
+            seen = now;
+            lastChange = std::chrono::steady_clock::now ();
+        }
+    }
+}
+
 RawVst3Plugin::~RawVst3Plugin ()
 {
+    if (processor != nullptr)
+        deactivate ();
+    waitForHandlerCallsToSettle ();
     if (controller != nullptr)
         controller->setComponentHandler (nullptr);
     if (componentConnection != nullptr && controllerConnection != nullptr)
@@ -291,6 +313,7 @@ bool RawVst3Plugin::createAndReleaseEditorView ()
 
 tresult PLUGIN_API RawVst3Plugin::restartComponent (int32 flags)
 {
+    ++handlerCalls;
     ++restarts;
     if (onRestart)
         onRestart (flags);

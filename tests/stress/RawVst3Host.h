@@ -117,9 +117,9 @@ public:
     int getRestartCount () const noexcept { return restarts.load (); }
 
     // IComponentHandler
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return handlerCalled (); }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return handlerCalled (); }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return handlerCalled (); }
     tresult PLUGIN_API restartComponent (int32 flags) override;
 
     tresult PLUGIN_API queryInterface (const TUID requested, void** obj) override;
@@ -128,6 +128,15 @@ public:
 
 private:
     bool load (const juce::File& bundle);
+    tresult handlerCalled () noexcept
+    {
+        ++handlerCalls;
+        return kResultOk;
+    }
+    // JUCE calls the component handler from its own message thread, a while
+    // after the audio thread changed something: before the handler goes away,
+    // wait until those calls have stopped.
+    void waitForHandlerCallsToSettle () const;
 
     void* module = nullptr;
     bool entered = false;
@@ -140,5 +149,6 @@ private:
     std::vector<ParameterInfo> parameters;
     juce::String error;
     std::atomic<int> restarts{ 0 };
+    std::atomic<int> handlerCalls{ 0 };
 };
 } // namespace stress
