@@ -78,12 +78,12 @@ def smoothstep(e0, e1, x):
 # ---------------------------------------------------------------- noise
 
 
-def fractal_noise(shape, seed, octaves=6, base_period=256.0, persistence=0.55, stretch=1.0):
+def fractal_noise(shape, pattern, octaves=6, base_period=256.0, persistence=0.55, stretch=1.0):
     """Band-limited fractal noise in roughly -1..1, built in the frequency domain.
 
     stretch > 1 elongates the features along a diagonal, like bedding in stone.
     """
-    rng = np.random.default_rng(seed)
+    rng = np.random.default_rng(pattern)
     h, w = shape
     fy = np.fft.fftfreq(h)[:, None]
     fx = np.fft.fftfreq(w)[None, :]

@@ -16,19 +16,19 @@ SHOWN_SCALE = 0.5 * 1.12
 VISIBLE_W, VISIBLE_H = 700 / SHOWN_SCALE, 600 / SHOWN_SCALE
 
 
-def veins(shape, seed):
+def veins(shape, pattern):
     """Ridged noise: thin bright lines where a smooth field crosses zero."""
-    field = common.fractal_noise(shape, seed=seed, octaves=3, base_period=700.0, persistence=0.45, stretch=2.5)
+    field = common.fractal_noise(shape, pattern=pattern, octaves=3, base_period=700.0, persistence=0.45, stretch=2.5)
     return np.exp(-(field / 0.012) ** 2)
 
 
 def main():
     ys, xs = np.mgrid[0:H, 0:W].astype(np.float64)
 
-    clouds = common.fractal_noise((H, W), seed=11, octaves=5, base_period=380.0, persistence=0.6)
-    grain = common.fractal_noise((H, W), seed=12, octaves=3, base_period=6.0, persistence=0.6)
-    pits = common.fractal_noise((H, W), seed=13, octaves=2, base_period=18.0, persistence=0.5)
-    mottle = common.fractal_noise((H, W), seed=16, octaves=3, base_period=60.0, persistence=0.6, stretch=1.6)
+    clouds = common.fractal_noise((H, W), pattern=11, octaves=5, base_period=380.0, persistence=0.6)
+    grain = common.fractal_noise((H, W), pattern=12, octaves=3, base_period=6.0, persistence=0.6)
+    pits = common.fractal_noise((H, W), pattern=13, octaves=2, base_period=18.0, persistence=0.5)
+    mottle = common.fractal_noise((H, W), pattern=16, octaves=3, base_period=60.0, persistence=0.6, stretch=1.6)
     vein = 0.7 * veins((H, W), 14) + 0.5 * veins((H, W), 15)
 
     # Relief: gentle undulation, grain and shallow pits; veins are slightly raised.

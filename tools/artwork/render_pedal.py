@@ -125,7 +125,7 @@ def main():
     body_cov = np.clip(d_body + 0.5, 0, 1)
     t = np.clip(d_body / BEVEL, 0, 1)
     h = BEVEL * np.sqrt(1 - (1 - t) ** 2) * 0.8
-    h += 0.18 * common.fractal_noise((H, W), seed=7, octaves=3, base_period=24.0)  # orange peel
+    h += 0.18 * common.fractal_noise((H, W), pattern=7, octaves=3, base_period=24.0)  # orange peel
 
     # Knob sockets: shallow round recesses, hidden by the knobs in normal use.
     socket = np.zeros((H, W))
