@@ -126,7 +126,7 @@ int gateKernelToleranceUlps (double fs) noexcept
 bool gateKernelSupported () noexcept
 {
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports ("avx2");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else
     return false;
 #endif
