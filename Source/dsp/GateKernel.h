@@ -1,7 +1,7 @@
 #pragma once
 
-// The noise gate of two channels in one pass, with each channel in one lane of
-// the vector registers, on processors with AVX2. It gives the bits of
+// The noise gate of two channels at once, with each channel in one lane of
+// the vector registers, on processors with AVX2 and FMA. It gives the bits of
 // NoiseGate::processSample preceded by the key's high-pass filter.
 //
 // The attack coefficient exp(-1 / (tA fs 0.001)) comes from a polynomial in
@@ -11,7 +11,8 @@
 // the float is always the one the double exp gives.
 //
 // The data below is plain, without member functions: the vector code lives in
-// a file compiled for AVX2 and must not emit inline code shared with the rest.
+// a file compiled for AVX2 and FMA and must not emit inline code shared with
+// the rest.
 
 // Everything the kernel reads and writes for one channel.
 struct GateLane

@@ -172,24 +172,16 @@ struct Constants
 };
 
 // Adding 1e-13 in double and rounding back to float leaves a float of at
-// least 2^-19 as it was (its half step is more than 1e-13). Each chunk skips
-// the additions it can:
-// - to ms, when ms >= 2^-17 at the start in both lanes. ms decays by at most
-//   c per sample, and c^chunk > 1/4 at every rate the kernel serves (above
-//   3 kHz), so ms stays above 2^-19.
-// - to pk / ms, when also pk >= 2^-18 ms and ms >= 2^-28. pk follows the same
-//   recursion as ms, or the larger k^2, so pk / ms cannot fall below the
-//   smaller of 1 and its start but for float rounding and the additions to
-//   ms, each below 1e-13 / 2^-30 of ms: over a chunk, less than 2 %.
+// least 2^-19 as it was (its half step is more than 1e-13).
+// - The addition to ms is skipped for a chunk when ms >= 2^-17 at its start
+//   in both lanes: ms decays by at most c per sample, and c^chunk > 1/4 at
+//   every rate the kernel serves (above 3 kHz), so ms stays above 2^-19.
+// - The addition to pk / ms is never made: it changes only ratios below
+//   2^-19, which give tA > 80 2^19 ms, and there A rounds to exactly 1 either
+//   way at every rate above 800 Hz.
 bool meanIsLarge (const State& state) noexcept
 {
     return inBothLanes (_mm_cmpge_ps (state.ms, _mm_set1_ps (0x1p-17f)));
-}
-
-bool ratioIsLarge (const State& state) noexcept
-{
-    return inBothLanes (_mm_and_ps (_mm_cmpge_ps (state.ms, _mm_set1_ps (0x1p-28f)),
-                                    _mm_cmpge_ps (state.pk, _mm_mul_ps (state.ms, _mm_set1_ps (0x1p-18f)))));
 }
 
 // Pass 1: the key's high-pass filter and the crest-factor detector.
@@ -241,36 +233,27 @@ void detect (const Constants& constants, State& state, const float* keyA, const 
     state.ms = ms;
 }
 
-// Pass 2: squared crest factors (pk / ms + 1e-13 in double), attack times and
-// coefficients, 4 pairs at a time.
-template <bool TinyTerms> void attackCoefficients (const CoefficientMaths& constants, ChunkData& data, int n) noexcept
+// Pass 2: squared crest factors, attack times and coefficients, 4 pairs at a
+// time.
+void attackCoefficients (const CoefficientMaths& constants, ChunkData& data, int n) noexcept
 {
     const CoefficientMaths maths = constants; // the stores below cannot reach a local copy
     for (int i = 0; i < 2 * n; i += 8)
-    {
-        __m256 cf2 = _mm256_load_ps (data.ratio + i);
-        if (TinyTerms)
-        {
-            const __m256d tiny = _mm256_set1_pd (1e-13);
-            const __m128 lo = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (cf2)), tiny));
-            const __m128 hi = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (cf2, 1)), tiny));
-            cf2 = _mm256_set_m128 (hi, lo);
-        }
-        maths.coefficients (maths.attackTimes (cf2), data.attack + i, data.attackLessOne + i);
-    }
+        maths.coefficients (maths.attackTimes (_mm256_load_ps (data.ratio + i)), data.attack + i,
+                            data.attackLessOne + i);
 }
 
 // The hold as a countdown, H - 1/2 - run with H = ceil(hold): the gain moves
 // once run >= hold, which is when the countdown turns negative, so its sign
-// bit serves as the blend mask. A chunk starts it from the run, or, long past
-// the hold, from a stand-in far enough below 0 to stay negative for the chunk
-// (the run is then counted on from its old value).
+// bit serves as the blend mask. A chunk starts it from the run, or past the
+// hold from -1/2, which keeps it exact however long the run; if it ends where
+// it would without a change of direction, the run is counted on from its old
+// value.
 struct HoldCountdown
 {
     HoldCountdown (const Constants& constants, __m128 run) noexcept :
         halfBelowHold (_mm_sub_ps (constants.wholeHold, _mm_set1_ps (0.5f))),
-        start (_mm_blendv_ps (_mm_sub_ps (halfBelowHold, run), _mm_set1_ps (-1000.5f),
-                              _mm_cmpge_ps (run, _mm_add_ps (constants.wholeHold, _mm_set1_ps ((float) chunk)))))
+        start (_mm_max_ps (_mm_sub_ps (halfBelowHold, run), _mm_set1_ps (-0.5f)))
     {
     }
 
@@ -369,15 +352,11 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
         const int length = std::min (chunk, n - start);
         const float* keyA = keys[0] + start;
         const float* keyB = keys[1] + start;
-        const bool ratioLarge = ratioIsLarge (state);
         if (meanIsLarge (state))
             detect<false> (constants, state, keyA, keyB, data, length);
         else
             detect<true> (constants, state, keyA, keyB, data, length);
-        if (ratioLarge)
-            attackCoefficients<false> (constants.maths, data, length);
-        else
-            attackCoefficients<true> (constants.maths, data, length);
+        attackCoefficients (constants.maths, data, length);
         gainSteps (constants, state, data, length);
         applyGains (data, samples[0] + start, samples[1] + start, length);
     }

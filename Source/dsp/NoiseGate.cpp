@@ -20,7 +20,11 @@ void NoiseGate::prepare (double sampleRate) noexcept
     equalBaseTimes = T1 == T2;
     minimumTimeRelease = coefficient (3.0f);
     toleranceUlps = gateKernelToleranceUlps (fs);
-    vectorised = equalBaseTimes && toleranceUlps >= 0 && gateKernelSupported ();
+    // The vector code leaves out the 1e-13 of the squared crest factor, which
+    // changes only factors below 2^-19; their attack time 2 T1 / cf2 must then
+    // be long enough for A to round to 1 either way (x below 2^-25).
+    const bool tinyFactorsGiveOne = 2.0 * T1 * 0x1p19 * fs * 0.001 > 0x1p25;
+    vectorised = equalBaseTimes && tinyFactorsGiveOne && toleranceUlps >= 0 && gateKernelSupported ();
 }
 
 GateLane NoiseGate::toLane (const GateKeyFilter& filter) const noexcept

@@ -48,7 +48,7 @@ const double gateRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.
 TEST (GateKernel, AttackCoefficientsEqualTheDoubleExpForEveryAttackTime)
 {
     if (!gateKernelSupported ())
-        GTEST_SKIP () << "this processor has no AVX2: the gate runs the per-sample code only";
+        GTEST_SKIP () << "this processor has no AVX2 and FMA: the gate runs the per-sample code only";
 
     for (const double fs : gateRates)
     {
@@ -98,9 +98,12 @@ TEST (GateKernel, RatesTooLowForThePolynomialLeaveTheGateToThePerSampleCode)
     EXPECT_FALSE (gate.isVectorised ());
 }
 
-// Minutes of keys that open, hold and close the gate, with clicks, noise and
+// A minute of keys that open, hold and close the gate, with clicks, noise and
 // silence: the two-channel code gives the bits of the per-sample code, in
-// stereo and mono, in blocks of uneven sizes.
+// stereo and mono, in blocks of uneven sizes. The quiet pattern adds seconds
+// of digital silence, where the detector's mean falls to its 1e-13 floor and
+// its peak to 0, and hiss from -120 to -60 dBFS around the levels where the
+// vector code starts or stops adding the 1e-13 terms.
 TEST (GateKernel, TwoChannelGateGivesTheBitsOfThePerSampleGate)
 {
     struct Case
@@ -108,16 +111,41 @@ TEST (GateKernel, TwoChannelGateGivesTheBitsOfThePerSampleGate)
         double fs;
         int channels;
         float threshold;
+        bool quiet;
     };
-    const Case cases[] = {
-        { 44100.0, 2, 2e-3f }, { 48000.0, 1, 5e-4f }, { 96000.0, 2, 1e-2f }, { 8000.0, 2, 2e-3f }, { 1000.0, 2, 2e-3f }
-    };
+    const Case cases[] = { { 44100.0, 2, 2e-3f, false }, { 48000.0, 1, 5e-4f, false }, { 96000.0, 2, 1e-2f, false },
+                           { 8000.0, 2, 2e-3f, false },  { 1000.0, 2, 2e-3f, false },  { 48000.0, 2, 1e-5f, true },
+                           { 44100.0, 1, 3e-7f, true } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message () << c.fs << " Hz, " << c.channels << " channels");
+        SCOPED_TRACE (testing::Message ()
+                      << c.fs << " Hz, " << c.channels << " channels" << (c.quiet ? ", quiet" : ""));
         const int total = (int) (c.fs * 60.0);
         std::mt19937 random (7);
         std::normal_distribution<float> noise (0.0f, 1.0f);
+        const auto busyKey = [&] (int i, double t, int ch)
+        {
+            const int phase = (int) std::fmod (t * 1000.0, 2300.0); // ms within a 2.3 s pattern
+            if (phase < 700)
+                return (float) (0.4 * std::sin (2.0 * pi * (110.0 + 55.0 * ch) * t) * std::exp (-phase / 300.0));
+            if (phase < 1100)
+                return 1e-4f * noise (random);
+            if (phase < 1600)
+                return (i % (int) (c.fs * 0.01)) == 0 ? 0.9f : 0.0f;
+            if (phase < 1900)
+                return 0.02f * noise (random);
+            return 0.0f;
+        };
+        const auto quietKey = [&] (double t, int ch)
+        {
+            const int phase = (int) std::fmod (t * 1000.0, 12000.0); // ms within a 12 s pattern
+            if (phase < 300)
+                return (float) (0.3 * std::sin (2.0 * pi * (220.0 + 55.0 * ch) * t) * std::exp (-phase / 100.0));
+            if (phase < 5000)
+                return 0.0f;
+            const float hiss[] = { 1e-6f, 1e-5f, 3e-5f, 1e-4f, 1e-3f, 0.0f, 3e-6f };
+            return hiss[(phase - 5000) / 1000] * noise (random);
+        };
         std::vector<float> dry[2], samples[2], expected[2];
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -126,17 +154,7 @@ TEST (GateKernel, TwoChannelGateGivesTheBitsOfThePerSampleGate)
             for (int i = 0; i < total; ++i)
             {
                 const double t = i / c.fs;
-                const int phase = (int) std::fmod (t * 1000.0, 2300.0); // ms within a 2.3 s pattern
-                float key = 0.0f;
-                if (phase < 700)
-                    key = (float) (0.4 * std::sin (2.0 * pi * (110.0 + 55.0 * ch) * t) * std::exp (-phase / 300.0));
-                else if (phase < 1100)
-                    key = 1e-4f * noise (random);
-                else if (phase < 1600)
-                    key = (i % (int) (c.fs * 0.01)) == 0 ? 0.9f : 0.0f;
-                else if (phase < 1900)
-                    key = 0.02f * noise (random);
-                dry[ch][(size_t) i] = key;
+                dry[ch][(size_t) i] = c.quiet ? quietKey (t, ch) : busyKey (i, t, ch);
                 samples[ch][(size_t) i] = (float) std::sin (0.01 * i + ch);
             }
             expected[ch] = samples[ch];
