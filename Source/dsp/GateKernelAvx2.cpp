@@ -9,18 +9,26 @@
 #include <algorithm>
 #include <cmath>
 
-// The block is gated in chunks, each in four passes over small arrays: the key
-// filter and crest-factor detector, the attack coefficients, the envelope and
-// gain, and the gain applied to the samples. Each pass keeps its own state in
-// registers; run together, their state did not fit and spilled.
+// Two channels run side by side: sample j is the pair [a_j b_j] in the two
+// low lanes of a vector. The upper lanes carry whatever the loads bring and
+// are never used.
 //
-// Two channels run side by side: sample j of a chunk is the pair [a_j b_j] in
-// the two low lanes of a vector, stored as two neighbouring floats of an
-// array. The upper lanes carry whatever the loads bring and are never used.
+// The gate has two long chains of dependent steps, each a few dozen cycles
+// per sample: the key filter's division and the crest-factor detector, and the
+// envelope's round trip through double precision followed by the gain. They
+// depend on each other only through the attack coefficients, so the loop runs
+// the detector two groups of four samples ahead of the envelope and gain,
+// keeping what it finds in a small ring, and the processor works on both
+// chains at once. The attack coefficients, which are independent from sample
+// to sample, fill the time the chains leave free.
 
 namespace
 {
-constexpr int chunk = 128; // samples per chunk, a multiple of 8
+constexpr int groupSize = 4;   // samples per group
+constexpr int lead = 2;        // groups the detector runs ahead
+constexpr int ringSize = 4;    // groups kept, a power of 2 above lead
+constexpr int spanGroups = 32; // groups between checks of the detector's mean and rebases of the hold
+constexpr int span = spanGroups * groupSize;
 
 __m128 lanePair (float a, float b) noexcept
 {
@@ -38,15 +46,13 @@ bool inBothLanes (__m128 mask) noexcept
     return (_mm_movemask_ps (mask) & 3) == 3;
 }
 
-// One chunk's intermediate results, pair by pair. Each float array has room
-// for the vector load of its last pair.
-struct ChunkData
+// What the envelope and gain need of one group, pair by pair. The float
+// arrays have room for the vector load of the last pair.
+struct Group
 {
-    alignas (32) float magnitude[2 * chunk + 4];  // |k|
-    alignas (32) float ratio[2 * chunk + 4];      // pk / ms
-    alignas (32) float attack[2 * chunk + 4];     // A
-    alignas (32) double attackLessOne[2 * chunk]; // A - 1 in double
-    alignas (32) float gain[2 * chunk + 4];
+    alignas (32) float magnitude[2 * groupSize + 4];  // |k|
+    alignas (32) float attack[2 * groupSize + 4];     // A
+    alignas (32) double attackLessOne[2 * groupSize]; // A - 1 in double
 };
 
 // The float coefficients exp(-1 / (tA fs 0.001)) of 8 attack times given as
@@ -138,15 +144,6 @@ struct CoefficientMaths
     const double fs[2];
 };
 
-// The state of both lanes, carried from chunk to chunk.
-struct State
-{
-    __m128 s, pk, ms; // key filter and detector
-    __m128 env, gain;
-    __m128 run;     // samples since the gain last changed direction
-    __m128 closing; // direction of the last sample, as a mask
-};
-
 // The constants of both lanes.
 struct Constants
 {
@@ -160,7 +157,8 @@ struct Constants
         release (lanePair (a.release, b.release)),
         oneMinusRelease (lanePair (a.oneMinusRelease, b.oneMinusRelease)),
         releaseDouble (_mm_setr_pd (a.releaseDouble, b.releaseDouble)),
-        wholeHold (lanePair (std::ceil (a.hold), std::ceil (b.hold)))
+        halfBelowHold (lanePair (std::ceil (a.hold) - 0.5f, std::ceil (b.hold) - 0.5f)),
+        restart (_mm_sub_ps (halfBelowHold, _mm_set1_ps (1.0f)))
     {
     }
 
@@ -168,173 +166,145 @@ struct Constants
     const CoefficientMaths maths;
     const __m128 threshold, release, oneMinusRelease;
     const __m128d releaseDouble;
-    const __m128 wholeHold; // ceil(hold): the gain moves once run reaches it
+    const __m128 halfBelowHold; // ceil(hold) - 1/2: the hold's countdown (GainStage)
+    const __m128 restart;       // the countdown after a change of direction
 };
 
 // Adding 1e-13 in double and rounding back to float leaves a float of at
 // least 2^-19 as it was (its half step is more than 1e-13).
-// - The addition to ms is skipped for a chunk when ms >= 2^-17 at its start
-//   in both lanes: ms decays by at most c per sample, and c^chunk > 1/4 at
+// - The addition to ms is skipped for a span when ms >= 2^-17 at its start
+//   in both lanes: ms decays by at most c per sample, and c^span > 1/4 at
 //   every rate the kernel serves (above 3 kHz), so ms stays above 2^-19.
 // - The addition to pk / ms is never made: it changes only ratios below
 //   2^-19, which give tA > 80 2^19 ms, and there A rounds to exactly 1 either
 //   way at every rate above 800 Hz.
-bool meanIsLarge (const State& state) noexcept
+//
+// The key's high-pass filter and the crest-factor detector, a group at a
+// time, with the group's attack coefficients.
+struct Detector
 {
-    return inBothLanes (_mm_cmpge_ps (state.ms, _mm_set1_ps (0x1p-17f)));
-}
-
-// Pass 1: the key's high-pass filter and the crest-factor detector.
-template <bool TinyTerms>
-void detect (const Constants& constants, State& state, const float* keyA, const float* keyB, ChunkData& data,
-             int n) noexcept
-{
-    const __m128 g = constants.g, gPlusOne = constants.gPlusOne, c = constants.c, oneMinusC = constants.oneMinusC;
-    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    __m128 s = state.s, pk = state.pk, ms = state.ms;
-
-    const auto step = [&](__m128 key, float* magnitude, float* ratio) __attribute__ ((always_inline))
+    Detector (const Constants& constants, const GateLane& a, const GateLane& b) noexcept :
+        constants (constants),
+        s (lanePair (a.sideS, b.sideS)),
+        pk (lanePair (a.pk, b.pk)),
+        ms (lanePair (a.ms, b.ms))
     {
-        const __m128 lp = _mm_div_ps (_mm_add_ps (_mm_mul_ps (g, key), s), gPlusOne);
+    }
+
+    bool meanIsLarge () const noexcept { return inBothLanes (_mm_cmpge_ps (ms, _mm_set1_ps (0x1p-17f))); }
+
+    template <bool TinyTerms>
+    __attribute__ ((always_inline)) void group (const float* keyA, const float* keyB, Group& group) noexcept
+    {
+        const __m128 keysA = _mm_loadu_ps (keyA), keysB = _mm_loadu_ps (keyB);
+        const __m128 lo = _mm_unpacklo_ps (keysA, keysB), hi = _mm_unpackhi_ps (keysA, keysB);
+        const __m128 r0 = step<TinyTerms> (lo, group.magnitude);
+        const __m128 r1 = step<TinyTerms> (_mm_movehl_ps (lo, lo), group.magnitude + 2);
+        const __m128 r2 = step<TinyTerms> (hi, group.magnitude + 4);
+        const __m128 r3 = step<TinyTerms> (_mm_movehl_ps (hi, hi), group.magnitude + 6);
+        const __m256 cf2 = _mm256_set_m128 (_mm_movelh_ps (r2, r3), _mm_movelh_ps (r0, r1));
+        constants.maths.coefficients (constants.maths.attackTimes (cf2), group.attack, group.attackLessOne);
+    }
+
+    // One sample: stores |k| and returns pk / ms.
+    template <bool TinyTerms> __attribute__ ((always_inline)) __m128 step (__m128 key, float* magnitude) noexcept
+    {
+        const __m128 lp = _mm_div_ps (_mm_add_ps (_mm_mul_ps (constants.g, key), s), constants.gPlusOne);
         s = _mm_sub_ps (_mm_add_ps (lp, lp), s);
         const __m128 k = _mm_sub_ps (key, lp);
-        _mm_storel_pi (reinterpret_cast<__m64*> (magnitude), _mm_and_ps (k, absMask));
+        _mm_storel_pi (reinterpret_cast<__m64*> (magnitude),
+                       _mm_and_ps (k, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))));
         const __m128 k2 = _mm_mul_ps (k, k);
-        const __m128 w = _mm_mul_ps (oneMinusC, k2);
-        pk = _mm_max_ps (k2, _mm_add_ps (w, _mm_mul_ps (pk, c)));
-        ms = _mm_add_ps (w, _mm_mul_ps (c, ms));
+        const __m128 w = _mm_mul_ps (constants.oneMinusC, k2);
+        pk = _mm_max_ps (k2, _mm_add_ps (w, _mm_mul_ps (pk, constants.c)));
+        ms = _mm_add_ps (w, _mm_mul_ps (constants.c, ms));
         if (TinyTerms)
             ms = _mm_cvtpd_ps (_mm_add_pd (_mm_cvtps_pd (ms), _mm_set1_pd (1e-13)));
-        _mm_storel_pi (reinterpret_cast<__m64*> (ratio), _mm_div_ps (pk, ms));
-    };
-
-    const auto group = [&](int i) __attribute__ ((always_inline))
-    {
-        const __m128 keysA = _mm_loadu_ps (keyA + i), keysB = _mm_loadu_ps (keyB + i);
-        const __m128 lo = _mm_unpacklo_ps (keysA, keysB), hi = _mm_unpackhi_ps (keysA, keysB);
-        float* magnitude = data.magnitude + 2 * i;
-        float* ratio = data.ratio + 2 * i;
-        step (lo, magnitude, ratio);
-        step (_mm_movehl_ps (lo, lo), magnitude + 2, ratio + 2);
-        step (hi, magnitude + 4, ratio + 4);
-        step (_mm_movehl_ps (hi, hi), magnitude + 6, ratio + 6);
-    };
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        group (i);
-        group (i + 4);
+        return _mm_div_ps (pk, ms);
     }
-    if (i < n)
-        group (i);
 
-    state.s = s;
-    state.pk = pk;
-    state.ms = ms;
-}
+    const Constants& constants;
+    __m128 s, pk, ms;
+};
 
-// Pass 2: squared crest factors, attack times and coefficients, 4 pairs at a
-// time.
-void attackCoefficients (const CoefficientMaths& constants, ChunkData& data, int n) noexcept
-{
-    const CoefficientMaths maths = constants; // the stores below cannot reach a local copy
-    for (int i = 0; i < 2 * n; i += 8)
-        maths.coefficients (maths.attackTimes (_mm256_load_ps (data.ratio + i)), data.attack + i,
-                            data.attackLessOne + i);
-}
-
-// The hold as a countdown, H - 1/2 - run with H = ceil(hold): the gain moves
+// Envelope, target, hold and gain, a group at a time, the group's samples
+// scaled by their gains.
+//
+// The hold is a countdown, H - 1/2 - run with H = ceil(hold): the gain moves
 // once run >= hold, which is when the countdown turns negative, so its sign
-// bit serves as the blend mask. A chunk starts it from the run, or past the
+// bit serves as the blend mask. Each span starts it from the run, or past the
 // hold from -1/2, which keeps it exact however long the run; if it ends where
 // it would without a change of direction, the run is counted on from its old
 // value.
-struct HoldCountdown
+struct GainStage
 {
-    HoldCountdown (const Constants& constants, __m128 run) noexcept :
-        halfBelowHold (_mm_sub_ps (constants.wholeHold, _mm_set1_ps (0.5f))),
-        start (_mm_max_ps (_mm_sub_ps (halfBelowHold, run), _mm_set1_ps (-0.5f)))
+    GainStage (const Constants& constants, const GateLane& a, const GateLane& b) noexcept :
+        constants (constants),
+        env (lanePair (a.env, b.env)),
+        gain (lanePair (a.gain, b.gain)),
+        closing (lanePair (a.closing, b.closing)),
+        run (lanePair (a.run, b.run))
     {
+        startSpan ();
     }
 
-    __m128 restart () const noexcept { return _mm_sub_ps (halfBelowHold, _mm_set1_ps (1.0f)); }
+    void startSpan () noexcept
+    {
+        countdownStart = _mm_max_ps (_mm_sub_ps (constants.halfBelowHold, run), _mm_set1_ps (-0.5f));
+        countdown = countdownStart;
+    }
 
-    // The run after n samples that ended with this countdown.
-    __m128 runAfter (__m128 countdown, __m128 run, int n) const noexcept
+    // The run after a span of n samples.
+    void endSpan (int n) noexcept
     {
         const __m128 length = _mm_set1_ps ((float) n);
-        const __m128 unchanged = _mm_cmpeq_ps (countdown, _mm_sub_ps (start, length));
-        return _mm_blendv_ps (_mm_sub_ps (halfBelowHold, countdown),
-                              _mm_min_ps (_mm_add_ps (run, length), _mm_set1_ps (0x1p24f)), unchanged);
+        const __m128 unchanged = _mm_cmpeq_ps (countdown, _mm_sub_ps (countdownStart, length));
+        run = _mm_blendv_ps (_mm_sub_ps (constants.halfBelowHold, countdown),
+                             _mm_min_ps (_mm_add_ps (run, length), _mm_set1_ps (0x1p24f)), unchanged);
     }
 
-    const __m128 halfBelowHold, start;
+    __attribute__ ((always_inline)) void group (const Group& group, float* xA, float* xB) noexcept
+    {
+        const __m128 g0 = step (group, 0), g1 = step (group, 2), g2 = step (group, 4), g3 = step (group, 6);
+        const __m128 lo = _mm_movelh_ps (g0, g1), hi = _mm_movelh_ps (g2, g3);
+        _mm_storeu_ps (xA, _mm_mul_ps (_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)), _mm_loadu_ps (xA)));
+        _mm_storeu_ps (xB, _mm_mul_ps (_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)), _mm_loadu_ps (xB)));
+    }
+
+    // One sample: returns its gain.
+    __attribute__ ((always_inline)) __m128 step (const Group& group, int pair) noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f);
+        // env = max(|k| - env, 0) (1 - A) + B env in double, with the rise
+        // written as -min(env - |k|, 0) and 1 - A as -(A - 1): the products are
+        // the same. Both products are of two floats, exact in double, so one
+        // fused multiply-add gives the bits of the product and the sum.
+        const __m128 fall = _mm_min_ps (_mm_setzero_ps (), _mm_sub_ps (env, _mm_loadu_ps (group.magnitude + pair)));
+        env = _mm_cvtpd_ps (_mm_fmadd_pd (_mm_cvtps_pd (fall), _mm_loadu_pd (group.attackLessOne + pair),
+                                          _mm_mul_pd (constants.releaseDouble, _mm_cvtps_pd (env))));
+        const __m128 open = _mm_cmpnlt_ps (env, constants.threshold);
+        const __m128 nowClosing = _mm_cmplt_ps (_mm_and_ps (open, one), gain);
+        countdown = _mm_blendv_ps (_mm_sub_ps (countdown, one), constants.restart, _mm_xor_ps (nowClosing, closing));
+        closing = nowClosing;
+        const __m128 k = _mm_blendv_ps (constants.release, _mm_loadu_ps (group.attack + pair), closing);
+        // While closing the target is 0; while opening it adds (1 - B) x target.
+        const __m128 next = _mm_add_ps (_mm_mul_ps (k, gain), _mm_and_ps (open, constants.oneMinusRelease));
+        gain = _mm_blendv_ps (gain, next, countdown);
+        return gain;
+    }
+
+    const Constants& constants;
+    __m128 env, gain, closing, run;
+    __m128 countdown, countdownStart;
 };
 
-// Pass 3: envelope, target, hold and gain.
-void gainSteps (const Constants& constants, State& state, ChunkData& data, int n) noexcept
+// Stores the two low lanes of a vector into a field of each lane.
+void storePair (__m128 value, GateLane& a, GateLane& b, float GateLane::*field) noexcept
 {
-    const __m128 threshold = constants.threshold, release = constants.release;
-    const __m128 oneMinusRelease = constants.oneMinusRelease;
-    const __m128d releaseDouble = constants.releaseDouble;
-    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps ();
-    const HoldCountdown hold (constants, state.run);
-    const __m128 restart = hold.restart ();
-    __m128 env = state.env, gain = state.gain, closing = state.closing, countdown = hold.start;
-
-    const auto step = [&](int i) __attribute__ ((always_inline))
-    {
-        // env = max(|k| - env, 0) (1 - A) + B env, with the rise written as
-        // -min(env - |k|, 0) and 1 - A as -(A - 1): the products are the same.
-        const __m128 fall = _mm_min_ps (zero, _mm_sub_ps (env, _mm_loadu_ps (data.magnitude + i)));
-        env = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (fall), _mm_loadu_pd (data.attackLessOne + i)),
-                                        _mm_mul_pd (releaseDouble, _mm_cvtps_pd (env))));
-        const __m128 open = _mm_cmpnlt_ps (env, threshold);
-        const __m128 nowClosing = _mm_cmplt_ps (_mm_and_ps (open, one), gain);
-        countdown = _mm_blendv_ps (_mm_sub_ps (countdown, one), restart, _mm_xor_ps (nowClosing, closing));
-        closing = nowClosing;
-        const __m128 k = _mm_blendv_ps (release, _mm_loadu_ps (data.attack + i), closing);
-        // While closing the target is 0; while opening it adds (1 - B) x target.
-        const __m128 next = _mm_add_ps (_mm_mul_ps (k, gain), _mm_and_ps (open, oneMinusRelease));
-        gain = _mm_blendv_ps (gain, next, countdown);
-        _mm_storel_pi (reinterpret_cast<__m64*> (data.gain + i), gain);
-    };
-    for (int i = 0; i < 2 * n; i += 8)
-    {
-        step (i);
-        step (i + 2);
-        step (i + 4);
-        step (i + 6);
-    }
-
-    state.env = env;
-    state.gain = gain;
-    state.closing = closing;
-    state.run = hold.runAfter (countdown, state.run, n);
-}
-
-// Pass 4: the samples times their gains.
-void applyGains (const ChunkData& data, float* xA, float* xB, int n) noexcept
-{
-    const __m256i byLane = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        // [a0 b0 a1 b1 ...] to [a0 a1 a2 a3 b0 b1 b2 b3], then the halves of
-        // two such vectors joined per channel.
-        const __m256 first = _mm256_permutevar8x32_ps (_mm256_load_ps (data.gain + 2 * i), byLane);
-        const __m256 second = _mm256_permutevar8x32_ps (_mm256_load_ps (data.gain + 2 * i + 8), byLane);
-        _mm256_storeu_ps (xA + i,
-                          _mm256_mul_ps (_mm256_permute2f128_ps (first, second, 0x20), _mm256_loadu_ps (xA + i)));
-        _mm256_storeu_ps (xB + i,
-                          _mm256_mul_ps (_mm256_permute2f128_ps (first, second, 0x31), _mm256_loadu_ps (xB + i)));
-    }
-    for (; i < n; i += 4)
-    {
-        const __m128 lo = _mm_load_ps (data.gain + 2 * i), hi = _mm_load_ps (data.gain + 2 * i + 4);
-        _mm_storeu_ps (xA + i, _mm_mul_ps (_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)), _mm_loadu_ps (xA + i)));
-        _mm_storeu_ps (xB + i, _mm_mul_ps (_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)), _mm_loadu_ps (xB + i)));
-    }
+    alignas (16) float v[4];
+    _mm_store_ps (v, value);
+    a.*field = v[0];
+    b.*field = v[1];
 }
 } // namespace
 
@@ -343,43 +313,88 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
     GateLane& a = lanes[0];
     GateLane& b = lanes[1];
     const Constants constants (a, b);
-    State state{ lanePair (a.sideS, b.sideS),    lanePair (a.pk, b.pk),     lanePair (a.ms, b.ms),
-                 lanePair (a.env, b.env),        lanePair (a.gain, b.gain), lanePair (a.run, b.run),
-                 lanePair (a.closing, b.closing) };
-    ChunkData data;
-    for (int start = 0; start < n; start += chunk)
-    {
-        const int length = std::min (chunk, n - start);
-        const float* keyA = keys[0] + start;
-        const float* keyB = keys[1] + start;
-        if (meanIsLarge (state))
-            detect<false> (constants, state, keyA, keyB, data, length);
-        else
-            detect<true> (constants, state, keyA, keyB, data, length);
-        attackCoefficients (constants.maths, data, length);
-        gainSteps (constants, state, data, length);
-        applyGains (data, samples[0] + start, samples[1] + start, length);
-    }
+    Detector detector (constants, a, b);
+    GainStage gainStage (constants, a, b);
+    Group ring[ringSize];
+    const float* const keyA = keys[0];
+    const float* const keyB = keys[1];
+    float* const xA = samples[0];
+    float* const xB = samples[1];
+    const int groups = n / groupSize;
 
-    alignas (16) float v[4];
-    const auto store = [&] (__m128 value, float GateLane::*field)
+    // Group g's detector runs with group g - lead's gain. The detector checks
+    // its mean at the start of each span of its own, the gain stage rebases
+    // its hold at the start of each of its spans.
+    bool largeMean = false;
+    const auto detect = [&](int g, Group& group) __attribute__ ((always_inline))
     {
-        _mm_store_ps (v, value);
-        a.*field = v[0];
-        b.*field = v[1];
+        const int i = g * groupSize;
+        if (largeMean)
+            detector.group<false> (keyA + i, keyB + i, group);
+        else
+            detector.group<true> (keyA + i, keyB + i, group);
     };
-    store (state.s, &GateLane::sideS);
-    store (state.pk, &GateLane::pk);
-    store (state.ms, &GateLane::ms);
-    store (state.env, &GateLane::env);
-    store (state.gain, &GateLane::gain);
-    store (state.run, &GateLane::run);
-    const int directions = _mm_movemask_ps (state.closing);
+    const auto applyGain = [&](int g, const Group& group) __attribute__ ((always_inline))
+    {
+        const int i = g * groupSize;
+        gainStage.group (group, xA + i, xB + i);
+    };
+    const auto startSpans = [&](int g) __attribute__ ((always_inline))
+    {
+        if (g % spanGroups == 0)
+            largeMean = detector.meanIsLarge ();
+        if ((g - lead) % spanGroups == 0 && g > lead)
+        {
+            gainStage.endSpan (span);
+            gainStage.startSpan ();
+        }
+    };
+
+    // Turns of ringSize groups, each group in its place g % ringSize of the
+    // ring; the first and last groups, and what is left of a turn, one by one.
+    static_assert (ringSize == 4 && lead == 2 && spanGroups % ringSize == 0, "the turn below");
+    const auto single = [&](int g) __attribute__ ((always_inline))
+    {
+        startSpans (g);
+        if (g < groups)
+            detect (g, ring[g % ringSize]);
+        if (g >= lead)
+            applyGain (g - lead, ring[(g - lead) % ringSize]);
+    };
+    int g = 0;
+    for (; g < groups && g < ringSize; ++g)
+        single (g);
+    for (; g + ringSize <= groups; g += ringSize)
+    {
+        // g is a multiple of ringSize, so spans start only at g (the
+        // detector's) and at g + lead (the gain's).
+        startSpans (g);
+        detect (g, ring[0]);
+        applyGain (g - 2, ring[2]);
+        detect (g + 1, ring[1]);
+        applyGain (g - 1, ring[3]);
+        startSpans (g + 2);
+        detect (g + 2, ring[2]);
+        applyGain (g, ring[0]);
+        detect (g + 3, ring[3]);
+        applyGain (g + 1, ring[1]);
+    }
+    for (; g < groups + lead; ++g)
+        single (g);
+    gainStage.endSpan ((groups - 1) % spanGroups * groupSize + groupSize);
+
+    storePair (detector.s, a, b, &GateLane::sideS);
+    storePair (detector.pk, a, b, &GateLane::pk);
+    storePair (detector.ms, a, b, &GateLane::ms);
+    storePair (gainStage.env, a, b, &GateLane::env);
+    storePair (gainStage.gain, a, b, &GateLane::gain);
+    storePair (gainStage.run, a, b, &GateLane::run);
+    const int directions = _mm_movemask_ps (gainStage.closing);
     a.closing = (directions & 1) != 0;
     b.closing = (directions & 2) != 0;
-    const int last = 2 * (n - 1 - (n - 1) / chunk * chunk);
-    a.attack = data.attack[last];
-    b.attack = data.attack[last + 1];
+    const Group& last = ring[(groups - 1) % ringSize];
+    a.attack = last.attack[2 * groupSize - 2];
+    b.attack = last.attack[2 * groupSize - 1];
 }
 
 void gateKernelCoefficients (const GateLane& lane, const float* attackMs, float* coefficients, int n) noexcept

@@ -305,6 +305,8 @@ void scratchEnvironment ()
     {
         setenv ("HOME", folder, 1);
         setenv ("SCORCHBOX_DOCUMENTS_DIR", (std::string (folder) + "/CommonDocuments").c_str (), 1);
+        // No news download running beside the measured rounds.
+        setenv ("SCORCHBOX_OFFLINE", "1", 1);
     }
 }
 } // namespace

@@ -142,6 +142,8 @@ int main (int argc, char** argv)
     auto scratchHome = juce::File::createTempFile ("scorchbox-bench-home");
     scratchHome.createDirectory ();
     setenv ("HOME", scratchHome.getFullPathName ().toRawUTF8 (), 1);
+    // No news download running beside the measured blocks.
+    setenv ("SCORCHBOX_OFFLINE", "1", 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);

@@ -48,6 +48,9 @@ int main (int argc, char** argv)
     auto scratchHome = juce::File::createTempFile ("scorchbox-profile-home");
     scratchHome.createDirectory ();
     setenv ("HOME", scratchHome.getFullPathName ().toRawUTF8 (), 1);
+    // No news download: callgrind would count its thread's work (TLS set-up)
+    // while the blocks are instrumented.
+    setenv ("SCORCHBOX_OFFLINE", "1", 1);
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
