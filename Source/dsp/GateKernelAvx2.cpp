@@ -362,8 +362,21 @@ void runGateKernel (GateLane (&lanes)[2], const float* const* keys, float* const
             applyGain (g - lead, ring[(g - lead) % ringSize]);
     };
     int g = 0;
-    for (; g < groups && g < ringSize; ++g)
-        single (g);
+    if (groups >= ringSize)
+    {
+        // The first turn: the detector starts two groups before the gain.
+        startSpans (0);
+        detect (0, ring[0]);
+        detect (1, ring[1]);
+        detect (2, ring[2]);
+        applyGain (0, ring[0]);
+        detect (3, ring[3]);
+        applyGain (1, ring[1]);
+        g = ringSize;
+    }
+    else
+        for (; g < groups; ++g)
+            single (g);
     for (; g + ringSize <= groups; g += ringSize)
     {
         // g is a multiple of ringSize, so spans start only at g (the
