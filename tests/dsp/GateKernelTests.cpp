@@ -201,3 +201,44 @@ TEST (GateKernel, TwoChannelGateGivesTheBitsOfThePerSampleGate)
         }
     }
 }
+
+// A gate held open for longer than a float counts exactly: the run stays at
+// its ceiling of 2^24 samples instead of growing past what the counters hold,
+// and the gate stays open.
+TEST (GateKernel, RunOfMoreThanTwoToTheTwentyFourSamplesSaturates)
+{
+    if (!gateKernelSupported ())
+        GTEST_SKIP () << "this processor has no AVX2 and FMA: the gate runs the per-sample code only";
+
+    NoiseGate gates[2];
+    GateKeyFilter filters[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        gates[ch].prepare (48000.0);
+        gates[ch].setThreshold (1e-3f);
+        filters[ch].g = (float) std::tan (pi * 312.0 / 48000.0);
+    }
+    ASSERT_TRUE (gates[0].isVectorised ());
+
+    constexpr int block = 4096;
+    std::vector<float> keys ((size_t) block), samples[2];
+    for (int i = 0; i < block; ++i)
+        keys[(size_t) i] = (i % 2 == 0) ? 0.5f : -0.5f; // passes the key's high-pass
+    const float* keyPointers[2] = { keys.data (), keys.data () };
+    NoiseGate* gatePointers[2] = { &gates[0], &gates[1] };
+    const long long total = (1LL << 24) + 10000;
+    for (long long done = 0; done < total; done += block)
+    {
+        for (auto& channel : samples)
+            channel.assign ((size_t) block, 1.0f);
+        float* outputs[2] = { samples[0].data (), samples[1].data () };
+        NoiseGate::processKeyed (gatePointers, filters, keyPointers, outputs, 2, block);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (gates[ch].getOpenCounter (), 1 << 24);
+        EXPECT_EQ (gates[ch].getCloseCounter (), 0);
+        EXPECT_GT (gates[ch].getGain (), 0.999f);
+        EXPECT_EQ (samples[ch].back (), gates[ch].getGain ());
+    }
+}
