@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of tests/fuzz (clang, libFuzzer, ASan and UBSan) in
-# their own build folder and runs each for a bounded time on the committed seed
-# corpus, all side by side. Exits non-zero when a target crashes, hangs, trips
-# a sanitizer or fails one of its checks; the input that did it is left in
-# build-fuzz/fuzz-runs/TARGET.
+# their own build folder and runs each for a bounded time on the committed
+# starting corpus, all side by side. Exits non-zero when a target crashes,
+# hangs, trips a sanitizer or fails one of its checks; the input that did it is
+# left in build-fuzz/fuzz-runs/TARGET.
 #
 #   tools/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #
@@ -15,9 +15,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SCORCHBOX_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${SCORCHBOX_FUZZ_JOBS:-$(nproc)}"
 seconds="${1:-60}"
-# A fixed seed makes a run repeatable (the same mutations in the same order);
-# SCORCHBOX_FUZZ_SEED=0 lets libFuzzer pick one.
-seed="${SCORCHBOX_FUZZ_SEED:-1}"
+# A fixed start of libFuzzer's random generator makes a run repeatable (the
+# same mutations in the same order); SCORCHBOX_FUZZ_RANDOM_START=0 lets
+# libFuzzer pick one.
+randomStart="${SCORCHBOX_FUZZ_RANDOM_START:-1}"
 shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then targets=(state preset settings); fi
@@ -68,9 +69,9 @@ for target in "${targets[@]}"; do
     run="$build/fuzz-runs/$target"
     rm -rf "$run"
     mkdir -p "$run/corpus"
-    # New inputs go to the run's own corpus; the committed seeds are read only.
+    # New inputs go to the run's own corpus; the committed inputs are read only.
     (cd "$run" && TMPDIR="$scratch_base" exec "$build/tests/fuzz/scorchbox_fuzz_$target" \
-        -max_total_time="$seconds" -seed="$seed" -timeout=10 -max_len=4096 -rss_limit_mb=2048 \
+        -max_total_time="$seconds" -seed="$randomStart" -timeout=10 -max_len=4096 -rss_limit_mb=2048 \
         -dict="$root/tests/fuzz/storage.dict" -print_final_stats=1 \
         -artifact_prefix="$run/" "$run/corpus" "$root/tests/fuzz/corpus/$target" \
         >"$run/log.txt" 2>&1) &

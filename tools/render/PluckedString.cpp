@@ -5,8 +5,8 @@
 
 namespace korvinate
 {
-PluckedString::PluckedString (double rate, std::uint32_t seed) :
-    sampleRate (rate), line (static_cast<std::size_t> (rate / lowestFrequency) + 4, 0.0f), random (seed)
+PluckedString::PluckedString (double rate, std::uint32_t noisePattern) :
+    sampleRate (rate), line (static_cast<std::size_t> (rate / lowestFrequency) + 4, 0.0f), random (noisePattern)
 {
 }
 

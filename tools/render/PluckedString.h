@@ -11,7 +11,7 @@ namespace korvinate
 class PluckedString
 {
 public:
-    PluckedString (double sampleRate, std::uint32_t seed);
+    PluckedString (double sampleRate, std::uint32_t noisePattern);
 
     // brightness 0..1 (a soft thumb to a hard pick), decay = time to fall by 60 dB.
     void pluck (double frequency, float velocity, float brightness, double decaySeconds);
