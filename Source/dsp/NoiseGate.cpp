@@ -102,9 +102,18 @@ void NoiseGate::processKeyed (NoiseGate* const* gates, GateKeyFilter* filters, c
         done = count;
     }
 
+    // The rest (all of it without the vector code): keys filtered a run at a
+    // time, then the gate's own batched pass.
+    constexpr int run = 64;
+    float keys[run];
     for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = done; i < n; ++i)
-            samples[ch][i] = gates[ch]->processSample (filters[ch].process (dry[ch][i]), samples[ch][i]);
+        for (int start = done; start < n; start += run)
+        {
+            const int length = std::min (run, n - start);
+            for (int i = 0; i < length; ++i)
+                keys[i] = filters[ch].process (dry[ch][start + i]);
+            gates[ch]->process (keys, samples[ch] + start, length);
+        }
 }
 
 float gateReferenceCoefficient (float attackMs, double fs) noexcept
